@@ -4,8 +4,9 @@
 PRODUCT_PACKAGES=(cmake make g++ pkg-config libxcb1-dev libxcb-randr0-dev libxau-dev libxdmcp-dev libsystemd-dev)
 # A private dummy X server, for the main job when there is no DISPLAY and for the tests.
 DUMMY_X_PACKAGES=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
-# GNOME's compositor on a private session bus, with Xwayland, and gdbus to read its state.
-MUTTER_TEST_PACKAGES=(mutter dbus xwayland libglib2.0-bin)
+# GNOME's compositor on a private session bus, with Xwayland, gdbus to read its state, and
+# systemd's stdio bridge for a bus reached through a transport that forks.
+MUTTER_TEST_PACKAGES=(mutter dbus xwayland libglib2.0-bin systemd)
 # The other X servers the X11 tests start: Xvfb, Xephyr, TigerVNC's Xvnc, and XWayland under
 # weston's headless backend.
 X11_SERVER_TEST_PACKAGES=(xvfb xserver-xephyr tigervnc-standalone-server weston xwayland)

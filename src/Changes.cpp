@@ -35,21 +35,11 @@ void SetSizeOnlyMode(DEVMODEA& mode) {
   mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
 }
 
-// The value text as the refusal shows it: a control character (a line break, an escape
-// sequence for the terminal) is shown as "?", so the line stays one line and harmless.
-std::string ShownValueText(std::string text) {
-  for (char& c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 32 || code == 127) c = '?';
-  }
-  return text;
-}
-
 // The number the user wrote after the switch letter (upper case). A value text that does not
 // read as a number is refused: taken for 0, it would send the change to device 0.
 std::int32_t ActionValue(char letter) {
   if (!SwitchValueExact(letter)) {
-    WriteLine({"Cannot use switch ", std::string_view(&letter, 1), " - \"", ShownValueText(SwitchValueText(letter)),
+    WriteLine({"Cannot use switch ", std::string_view(&letter, 1), " - \"", ShownText(SwitchValueText(letter)),
                "\" is not a number."});
     StopRun(1);
   }
@@ -97,7 +87,7 @@ void SetResolution() {
              " on device ", DecimalText(TargetDevice)});
   const LONG result = ChangeDisplaySettingsExA(DeviceNameArgument(entry).Text, &NewMode, nullptr, 0, nullptr);
   if (result == DISP_CHANGE_SUCCESSFUL) {
-    WriteLine({"Successful Change: ", DeviceNameText(entry), " ", DeviceStringText(entry)});
+    WriteLine({"Successful Change: ", ShownText(DeviceNameText(entry)), " ", ShownText(DeviceStringText(entry))});
   } else {
     ReportChangeOutcome(result);
   }
@@ -119,8 +109,8 @@ void SetPrimary() {
   const LONG result =
       ChangeDisplaySettingsExA(DeviceNameArgument(*PrimaryTarget).Text, nullptr, nullptr, CDS_SET_PRIMARY, nullptr);
   if (result == DISP_CHANGE_SUCCESSFUL) {
-    WriteLine({"Successful: Primary set to ", DecimalText(number), "  ", DeviceNameText(*PrimaryTarget),
-               " ", DeviceStringText(*PrimaryTarget)});
+    WriteLine({"Successful: Primary set to ", DecimalText(number), "  ", ShownText(DeviceNameText(*PrimaryTarget)),
+               " ", ShownText(DeviceStringText(*PrimaryTarget))});
   } else {
     ReportChangeOutcome(result);
   }

@@ -61,8 +61,8 @@ void EnumerateDevices() {
 void ReportDevice(std::int32_t number) {
   const DisplayDeviceShortA& entry = DisplayTable[number];
   if (!QuietMode) {
-    WriteLine({"Device Num: ", DecimalText(number), " Device Name: \"", DeviceNameText(entry), "\"  "});
-    WriteLine({"Device String: \"", DeviceStringText(entry), "\""});
+    WriteLine({"Device Num: ", DecimalText(number), " Device Name: \"", ShownText(DeviceNameText(entry)), "\"  "});
+    WriteLine({"Device String: \"", ShownText(DeviceStringText(entry)), "\""});
   }
   for (const StateFlagLine& flag : StateFlagLines) {
     if ((entry.StateFlags & flag.Bit) == 0) continue;
@@ -133,7 +133,7 @@ void ListModes(const DisplayDeviceShortA& device) {
   ModeIndex = 0;
   // A device whose mode 0 cannot be read shows no resolution, not the previous device's.
   ModeText.clear();
-  WriteLine({"Iterating display modess on device ", DeviceNameText(device), "..."});
+  WriteLine({"Iterating display modess on device ", ShownText(DeviceNameText(device)), "..."});
   WriteText({"Mode "});
   do {
     QueryMode(device, static_cast<DWORD>(ModeIndex));

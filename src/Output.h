@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 // Thrown to end the run early; caught only by the main sequence, which runs the end steps.
@@ -23,6 +24,12 @@ struct DecimalText {
   }
   operator std::string_view() const { return {Digits, Length}; }
 };
+
+// The text as the program shows what it did not write itself (a device's name or
+// description, a refused switch value): each control character (codes 0 to 31 and 127: a
+// line break, the start of an escape sequence for the terminal) is shown as "?", so a line
+// stays one line and sends the terminal nothing but text.
+std::string ShownText(std::string_view text);
 
 // One output step of the pieces in order, with no line end.
 void WriteText(std::initializer_list<std::string_view> pieces);

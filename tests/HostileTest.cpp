@@ -96,15 +96,29 @@ json JsonText(const std::string& bytes) {
   return utf8;
 }
 
+// What the terminal is shown of a text: each control character (1 to 31, 127) as "?".
+std::string Shown(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return text;
+}
+
+// Names and descriptions reach the terminal with no control character: no line break of
+// their own, no escape sequence; every other byte as the service gave it.
 TEST(HostileAnswers, FullArraysOfEveryByte) {
   const std::tuple<std::string, std::string> cases[] = {
       {BytesFrom(1, 32), BytesFrom(33, 128)},
       {BytesFrom(161, 32), BytesFrom(128, 128)},
       {BytesFrom(224, 32), BytesFrom(200, 128)},
+      {"\x1b[31mRED\x1b[0m\r\nDP-1", "\x1b]0;window title\x07\x1b[2J\x7f\x9b"},
   };
-  for (const auto& [name, description] : cases) {
-    const json machine = {{"devices", json::array({{{"name", JsonText(name)},
-                                                    {"string", JsonText(description)},
+  for (const auto& [rawName, rawDescription] : cases) {
+    SCOPED_TRACE(JsonText(rawName).dump());
+    const std::string name = Shown(rawName);
+    const std::string description = Shown(rawDescription);
+    const json machine = {{"devices", json::array({{{"name", JsonText(rawName)},
+                                                    {"string", JsonText(rawDescription)},
                                                     {"flags", 4294967295u},
                                                     {"current", Mode(4294967295u, 4294967295u, 4294967295u)},
                                                     {"modes", json::array({Mode(4294967295u, 0)})},
@@ -118,7 +132,9 @@ TEST(HostileAnswers, FullArraysOfEveryByte) {
                                   "Iterating display modess on device " + name + "...",
                                   "Mode  Resolution: 4294967295x0", "Mode ", "", "", "", ""}));
     EXPECT_EQ(run.Run.ExitCode, 0);
-    for (const json& call : run.Calls("EnumDisplaySettingsA")) EXPECT_EQ(call.at("name"), JsonText(name));
+    EXPECT_EQ(run.Run.Out.find_first_of("\x1b\x07\x7f"), std::string::npos);
+    // The service is still asked by the name it gave.
+    for (const json& call : run.Calls("EnumDisplaySettingsA")) EXPECT_EQ(call.at("name"), JsonText(rawName));
 
     const SimRun change = RunSim(machine, {"/Q", "/D0", "/X1", "/Y1"});
     EXPECT_EQ(change.Run.Out, Lines({"Device 0 Current resolution: 4294967295-4294967295 Bits: 4294967295",

@@ -34,8 +34,10 @@ std::vector<std::string> ListedDeviceNames(const std::vector<std::string>& ownNa
     const std::string_view own = AsListed(ownNames[i]);
     const std::string base = own.empty() ? std::string("unnamed") : std::string(own);
     for (std::size_t number = own.empty() ? 1 : 2;; ++number) {
-      const std::string suffix = "~" + std::to_string(number);
-      const std::string name = base.substr(0, ListedNameBytes - suffix.size()) + suffix;
+      const std::string suffix = std::to_string(number);
+      std::string name = base.substr(0, ListedNameBytes - 1 - suffix.size());
+      name += '~';
+      name += suffix;
       if (!Taken(listed, name)) {
         listed[i] = name;
         break;
