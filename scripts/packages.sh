@@ -1,7 +1,10 @@
 # The Debian packages each job needs, sourced by the scripts beside this file.
 # The product: what builds build/tavelon and nothing else.
-# libsystemd-dev for sd-bus's header: the product loads libsystemd itself, only when it needs it.
-PRODUCT_PACKAGES=(cmake make g++ pkg-config libxcb1-dev libxcb-randr0-dev libxau-dev libxdmcp-dev libsystemd-dev)
+# libsystemd-dev for sd-bus's header and libwayland-dev for libwayland-client's: the product loads
+# both libraries itself, only when it needs them; libwayland-bin's wayland-scanner and
+# plasma-wayland-protocols' files for the Wayland protocols' code.
+PRODUCT_PACKAGES=(cmake make g++ pkg-config libxcb1-dev libxcb-randr0-dev libxau-dev libxdmcp-dev libsystemd-dev
+  libwayland-dev libwayland-bin plasma-wayland-protocols)
 # A private dummy X server, for the main job when there is no DISPLAY and for the tests.
 DUMMY_X_PACKAGES=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 # GNOME's compositor on a private session bus, with Xwayland, gdbus to read its state, and
