@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CmdLin.h"
+#include "JsonReport.h"
 #include "Output.h"
 #include "Tavelon.h"
 
@@ -17,6 +18,7 @@ bool LastCallOk = false;
 std::int32_t PrimaryIndex = 0;
 std::int32_t LastAttachedIndex = 0;
 bool QuietMode = false;
+bool JsonMode = false;
 
 std::int32_t ModeIndex = 0;
 std::string ModeText;
@@ -58,21 +60,28 @@ void EnumerateDevices() {
   }
 }
 
+// Whether the pass writes text lines: neither silenced nor a JSON run.
+bool TextListing() { return !QuietMode && !JsonMode; }
+
 void ReportDevice(std::int32_t number) {
   const DisplayDeviceShortA& entry = DisplayTable[number];
-  if (!QuietMode) {
+  if (TextListing()) {
     WriteLine({"Device Num: ", DecimalText(number), " Device Name: \"", ShownText(DeviceNameText(entry)), "\"  "});
     WriteLine({"Device String: \"", ShownText(DeviceStringText(entry)), "\""});
   }
   for (const StateFlagLine& flag : StateFlagLines) {
     if ((entry.StateFlags & flag.Bit) == 0) continue;
-    if (!QuietMode) WriteLine({flag.Text});
+    if (TextListing()) WriteLine({flag.Text});
     if (flag.RecordedIndex != nullptr) *flag.RecordedIndex = number;
   }
-  if (!QuietMode) WriteLine();
+  if (TextListing()) WriteLine();
 
   QueryMode(entry, ENUM_CURRENT_SETTINGS);
-  if (!QuietMode) {
+  if (JsonMode && !QuietMode) {
+    AddJsonDevice(number, entry, LastCallOk);
+    return;
+  }
+  if (TextListing()) {
     if (LastCallOk) {
       WriteLine({"resolution: ", DecimalText(CurrentMode.dmPelsWidth), "-",
                  DecimalText(CurrentMode.dmPelsHeight), " Bits: ", DecimalText(CurrentMode.dmBitsPerPel)});
@@ -81,7 +90,7 @@ void ReportDevice(std::int32_t number) {
     }
   }
   ListModes(entry);
-  if (!QuietMode) WriteLine({"\r\n"});
+  if (TextListing()) WriteLine({"\r\n"});
 }
 
 // "WIDTHxHEIGHT" of CurrentMode, into ModeText without a new allocation once it has room.
@@ -117,18 +126,16 @@ void ListDisplays() {
   // earlier pass left in the table.
   EnumFailed = true;
   EnumerateDevices();
-  if (EnumFailed) {
-    WriteLine({"Error EnumDisplayDevices for device 0"});
-    StopRun(1);
-  }
+  if (EnumFailed) Refuse({"Error EnumDisplayDevices for device 0"});
+  if (JsonMode && !QuietMode) StartJsonListing();
   for (std::int32_t number = 0; number <= LastDeviceIndex; ++number) ReportDevice(number);
-  if (!QuietMode) WriteLine();
+  if (TextListing()) WriteLine();
 }
 
 // Lists one line per run of modes with the same width and height, naming the run's first
 // mode; the run that starts at mode 0 gets none. The closing line repeats the last run.
 void ListModes(const DisplayDeviceShortA& device) {
-  if (ArgumentCount() != 0 || QuietMode) return;
+  if (ArgumentCount() != 0 || !TextListing()) return;
   WriteLine();
   ModeIndex = 0;
   // A device whose mode 0 cannot be read shows no resolution, not the previous device's.

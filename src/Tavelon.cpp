@@ -4,6 +4,7 @@
 #include "Tavelon.h"
 
 #include "CmdLin.h"
+#include "JsonReport.h"
 #include "Output.h"
 #include "platform/Console.h"
 
@@ -31,6 +32,8 @@ void MainSequence() {
     return;
   }
   QuietMode = SwitchPresent('Q');
+  JsonMode = SwitchPresent('J');
+  TestMode = SwitchPresent('T');
   ListDisplays();
   if (SwitchPresent('P')) {
     SetPrimary();
@@ -55,6 +58,15 @@ void MainSequence() {
 
 void StopRun(int exitCode) { throw RunEnd{exitCode}; }
 
+void Refuse(std::initializer_list<std::string_view> pieces) {
+  if (JsonMode) {
+    SetJsonRefusal(pieces);
+  } else {
+    WriteLine(pieces);
+  }
+  StopRun(1);
+}
+
 int main(int argc, char** argv) {
   StartProcess();
   const char* commandLine = ProcessCommandLine();
@@ -63,6 +75,13 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   try {
     MainSequence();
+  } catch (const RunEnd& end) {
+    exitCode = end.ExitCode;
+  }
+  // The JSON document is written whole, also after a refusal; a failed write of it ends the
+  // run as any other.
+  try {
+    if (JsonMode) WriteJsonReport();
   } catch (const RunEnd& end) {
     exitCode = end.ExitCode;
   }

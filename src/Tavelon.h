@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ extern bool LastCallOk;
 extern std::int32_t PrimaryIndex;
 extern std::int32_t LastAttachedIndex;
 extern bool QuietMode;
+extern bool JsonMode;             // switch J: the run is one JSON document, not text lines
 
 // Mode catalogue (Inventory.cpp).
 extern std::int32_t ModeIndex;
@@ -30,11 +32,16 @@ extern std::string PrevModeText;   // the one read before it
 extern std::int32_t TargetDevice;
 extern std::int32_t TargetWidth;   // pixels
 extern std::int32_t TargetHeight;  // pixels
+extern std::int32_t TargetFrequency;  // Hz; 0: the current rate is kept
+extern bool TestMode;              // switch T: the change is tested, not made
 extern DEVMODEA NewMode;
 extern DisplayDeviceShortA* PrimaryTarget;
 
 // Ends the run at once with the exit code, through the end-of-run steps. Does not return.
 [[noreturn]] void StopRun(int exitCode);
+
+// A refusal: its one line (in a JSON run the document's error), then StopRun(1).
+[[noreturn]] void Refuse(std::initializer_list<std::string_view> pieces);
 
 // Reads up to MaxDevices devices into DisplayTable and reports them; StopRun(1) when a pass
 // reads none.
@@ -51,6 +58,10 @@ void SetPrimary();
 
 // The one line for a non-zero result of ChangeDisplaySettingsExA.
 void ReportChangeOutcome(LONG result);
+
+// The platform's name of a change result, such as "DISP_CHANGE_BADMODE"; empty for a value
+// that has none.
+std::string_view ChangeOutcomeName(LONG result);
 
 // A device's name and description, up to their first NUL or the end of the array.
 std::string_view DeviceNameText(const DisplayDeviceShortA& device);

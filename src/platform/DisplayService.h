@@ -32,6 +32,7 @@ constexpr DWORD DISPLAY_DEVICE_MIRRORING_DRIVER = 0x08;
 constexpr DWORD DISPLAY_DEVICE_VGA_COMPATIBLE = 0x10;
 
 constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFF;
+constexpr DWORD CDS_TEST = 0x02;
 constexpr DWORD CDS_SET_PRIMARY = 0x10;
 
 constexpr DWORD DM_POSITION = 0x00000020;
@@ -133,7 +134,9 @@ BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA*
 // ENUM_CURRENT_SETTINGS. Zero: no such mode; *mode is then the service's business.
 BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode);
 
-// Two uses: (mode, flags 0) changes the device's mode; (null, CDS_SET_PRIMARY) makes it primary.
+// Three uses: (mode, flags 0) changes the device's mode; (mode, CDS_TEST) makes every check
+// of that change and changes nothing; (null, CDS_SET_PRIMARY) makes the device primary. A
+// refresh rate is asked for only when DM_DISPLAYFREQUENCY is in the mode's fields.
 // DISP_CHANGE_SUCCESSFUL (0) or a DISP_CHANGE_* failure.
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags,
                               LPVOID parameter);

@@ -3,6 +3,8 @@
 // The service checks on every call that the program only names devices it was told of.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -79,10 +81,6 @@ void BuildRun(FuzzedDataProvider& data) {
     FuzzDevice device;
     device.Name = data.ConsumeBytesAsString(data.ConsumeIntegralInRange<std::size_t>(0, 32));
     device.String = data.ConsumeBytesAsString(data.ConsumeIntegralInRange<std::size_t>(0, 128));
-    // Names go out as the service gives them; without line feeds of their own, every line
-    // feed in the output is the program's, which must be preceded by CR.
-    std::replace(device.Name.begin(), device.Name.end(), '\n', '_');
-    std::replace(device.String.begin(), device.String.end(), '\n', '_');
     device.Flags = data.ConsumeIntegral<DWORD>();
     device.HasCurrent = data.ConsumeBool();
     device.Current = ConsumeMode(data);
@@ -102,10 +100,12 @@ void ResetProgramState() {
   DeviceQueryNumber = 0;
   LastCallOk = false;
   QuietMode = false;
+  JsonMode = false;
+  TestMode = false;
   ModeIndex = 0;
   ModeText.clear();
   PrevModeText.clear();
-  TargetDevice = TargetWidth = TargetHeight = 0;
+  TargetDevice = TargetWidth = TargetHeight = TargetFrequency = 0;
   PrimaryTarget = nullptr;
   Out.clear();
   Err.clear();
@@ -160,7 +160,8 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter) {
   CheckKnownDevice(deviceName);
   Check(window == nullptr && parameter == nullptr, "change call window and parameter");
-  Check(mode == nullptr ? flags == CDS_SET_PRIMARY : flags == 0 && mode->dmSize == 156, "change call mode and flags");
+  Check(mode == nullptr ? flags == CDS_SET_PRIMARY : flags == (TestMode ? CDS_TEST : 0) && mode->dmSize == 156,
+        "change call mode and flags; a test run changes nothing");
   const FuzzDevice* device = DeviceNamed(deviceName);
   if (device == nullptr) return DISP_CHANGE_BADPARAM;
   return mode != nullptr ? device->ChangeResult : device->PrimaryResult;
@@ -201,5 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = Out.find('\n'); at != std::string::npos; at = Out.find('\n', at + 1)) {
     Check(at > 0 && Out[at - 1] == '\r', "every line ends in CR LF");
   }
+  // Whatever the service names its devices, the terminal gets no control character of theirs.
+  for (const char c : Out) Check(static_cast<unsigned char>(c) >= 32 || c == '\r' || c == '\n', "no control characters");
+  if (JsonMode && Err.empty() && !Out.empty()) Check(nlohmann::json::accept(Out), "one valid JSON document");
   return 0;
 }

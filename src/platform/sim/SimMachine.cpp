@@ -249,6 +249,7 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
          {"flags", flags},
          {"result", result}});
   }
-  if (result == DISP_CHANGE_SUCCESSFUL) Changed = true;
+  // A tested change changes nothing.
+  if (result == DISP_CHANGE_SUCCESSFUL && (flags & CDS_TEST) == 0) Changed = true;
   return result;
 }

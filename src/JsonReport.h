@@ -1,0 +1,31 @@
+// The run as one JSON document (switch J): the listing, the change and the listing after
+// it, or the refusal, collected as the run goes and written out once at its end.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "UTypes.h"
+
+// Starts a listing in the document: "devices", then "devices_after" for the listing that
+// follows a primary change.
+void StartJsonListing();
+
+// One device of the listing: its record, the current mode in CurrentMode when currentOk, and
+// every mode the service lists for it (queried here, into CurrentMode).
+void AddJsonDevice(std::int32_t number, const DisplayDeviceShortA& device, bool currentOk);
+
+// The resolution change asked for, the device's current mode (null when its query failed)
+// and the service's answer.
+void AddJsonResolutionChange(const DEVMODEA* current, LONG result);
+
+// The primary change asked for and the service's answer (DISP_CHANGE_SUCCESSFUL for a test
+// whose checks passed: a test of a primary change makes no call).
+void AddJsonPrimaryChange(std::int32_t number, LONG result);
+
+// The whole document becomes {"error": line}, the line a text run would have written.
+void SetJsonRefusal(std::initializer_list<std::string_view> pieces);
+
+// Writes the document, if anything was collected, as lines ended by CR LF.
+void WriteJsonReport();
