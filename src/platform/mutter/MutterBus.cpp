@@ -68,7 +68,8 @@ int KeepReply(sd_bus_message* message, void* reply, sd_bus_error*) {
   return 1;
 }
 
-// sd-bus's own answers for a call that got none: its timeout, or the connection closing.
+// The answers for a call that got none: sd-bus's own timeout or closed connection, or the
+// bus daemon's word that the owner left without replying.
 bool IsNoReply(sd_bus_message* reply) {
   return Library->IsMethodError(reply, "org.freedesktop.DBus.Error.Timeout") > 0 ||
          Library->IsMethodError(reply, "org.freedesktop.DBus.Error.NoReply") > 0;
