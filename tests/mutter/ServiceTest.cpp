@@ -110,4 +110,35 @@ TEST_F(MutterService, ChangeRequests) {
   }
 }
 
+// The bus code in a process of its own (mutter-bus-probe), with the real libsystemd or one
+// that lacks sd-bus functions: a bus library that cannot be loaded reads as no bus, and is
+// told apart from it only when the run has a bus address.
+TEST(BusLibrary, MissingIsToldApartFromNoBus) {
+  const TempFolder folder;
+  const MutterSession session({FAKE_DISPLAYCONFIG, "good", folder.File("calls")});
+  struct Case {
+    const char* What;
+    bool Stub;
+    std::string Address;
+    const char* Printed;
+  };
+  const Case cases[] = {
+      {"lacking functions, Mutter on the bus", true, session.BusAddress, "NoOwner library-missing\n"},
+      {"lacking functions, no bus address", true, "", "NoOwner\n"},
+      {"whole, Mutter on the bus", false, session.BusAddress, "Read\n"},
+      {"whole, bus refused", false, "tcp:host=127.0.0.1,port=1", "NoOwner\n"},
+      {"whole, no bus address", false, "", "NoOwner\n"},
+  };
+  for (const Case& test : cases) {
+    RunOptions options;
+    options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "LD_LIBRARY_PATH"};
+    if (!test.Address.empty()) options.Environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", test.Address);
+    if (test.Stub) options.Environment.emplace_back("LD_LIBRARY_PATH", LIBSYSTEMD_STUB_DIR);
+    options.TimeoutSeconds = 20;
+    const RunResult run = RunProgram(MUTTER_BUS_PROBE, options);
+    EXPECT_EQ(run.Out, test.Printed) << test.What << "\n" << run.Err;
+    EXPECT_EQ(run.ExitCode, 0) << test.What;
+  }
+}
+
 }  // namespace

@@ -32,6 +32,11 @@ struct MutterSession {
   // What `gdbus call ... GetCurrentState` prints (GVariant text). Throws on failure.
   std::string GetCurrentStateText() const;
 
+  // The bus daemon's and the compositor's pids (-1 for none), for tests that hold one with
+  // SIGSTOP; such a test resumes it (SIGCONT) before the session goes.
+  int BusDaemonPid() const { return BusPid; }
+  int CompositorPid() const { return MutterPid; }
+
  private:
   void StartBus();
   // Starts the compositor and waits until it owns the name; throws with its log when not.

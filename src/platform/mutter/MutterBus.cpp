@@ -16,14 +16,21 @@ namespace {
 
 constexpr const char* DisplayConfigName = "org.gnome.Mutter.DisplayConfig";
 constexpr const char* DisplayConfigPath = "/org/gnome/Mutter/DisplayConfig";
-// A compositor that stops answering costs at most this per call, then the call fails.
-constexpr std::uint64_t CallTimeoutMicroseconds = 3'000'000;
+// A compositor that stops answering costs a read at most this, then the read fails.
+constexpr std::uint64_t ReadTimeoutMicroseconds = 3'000'000;
+// A monitor can take longer than a read to set a mode: a change waits as long as the
+// desktop's own tools do (GLib's default D-Bus timeout).
+constexpr std::uint64_t ApplyTimeoutMicroseconds = 25'000'000;
 constexpr std::uint32_t MethodTemporary = 1;
 constexpr const char* CurrentStateSignature = "ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv}";
 
 const SdBusLibrary* Library = nullptr;
 sd_bus* Bus = nullptr;
 bool BusTried = false;
+// Set once the bus daemon has answered (Hello's reply is always its first message): a
+// failure before that, in connecting, authenticating or waiting, means there is no bus
+// to use; one after it is the owner's or the connection's.
+bool BusAnswered = false;
 // Set once a call has timed out or the connection broke: later calls fail at once rather
 // than wait again.
 bool BusLost = false;
@@ -39,13 +46,17 @@ struct Message {
   }
 };
 
+// Without an address sd-bus would look for a bus of its own choosing; none is asked.
+bool HasBusAddress() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address != nullptr && address[0] != '\0';
+}
+
 // Connects at the first call of the run; the platform's session bus address only.
 bool Connect() {
   if (!BusTried) {
     BusTried = true;
-    // Without an address sd-bus would look for a bus of its own choosing; none is asked.
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address == nullptr || address[0] == '\0') return false;
+    if (!HasBusAddress()) return false;
     Library = LoadSdBus();
     if (Library == nullptr || Library->OpenUser(&Bus) < 0) Bus = nullptr;
   }
@@ -57,30 +68,44 @@ int KeepReply(sd_bus_message* message, void* reply, sd_bus_error*) {
   return 1;
 }
 
-// Sends the call and waits, at most CallTimeoutMicroseconds, for its reply: a method return
+// The answers for a call that got none: sd-bus's own timeout or closed connection, or the
+// bus daemon's word that the owner left without replying.
+bool IsNoReply(sd_bus_message* reply) {
+  return Library->IsMethodError(reply, "org.freedesktop.DBus.Error.Timeout") > 0 ||
+         Library->IsMethodError(reply, "org.freedesktop.DBus.Error.NoReply") > 0;
+}
+
+// Sends the call and waits, at most timeout microseconds, for its reply: a method return
 // (true) or an error, the bus's own included (false). Sent asynchronously because
 // sd_bus_call first waits for the bus's answer to Hello: this way the run's first call
-// follows Hello at once and costs no round trip of its own.
-bool Call(Message& call, Message& reply) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(CallTimeoutMicroseconds);
+// follows Hello at once and costs no round trip of its own. A message that no call waits
+// for (the bus daemon's NameAcquired, sent right after Hello's reply) shows that the bus
+// has answered.
+bool Call(Message& call, Message& reply, std::uint64_t timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
   sd_bus_slot* slot = nullptr;
-  if (Library->CallAsync(Bus, &slot, call.Pointer, KeepReply, &reply.Pointer, CallTimeoutMicroseconds) < 0) {
+  if (Library->CallAsync(Bus, &slot, call.Pointer, KeepReply, &reply.Pointer, timeout) < 0) {
     BusLost = true;
     return false;
   }
   while (reply.Pointer == nullptr) {
-    const int processed = Library->Process(Bus, nullptr);
+    sd_bus_message* unclaimed = nullptr;
+    const int processed = Library->Process(Bus, &unclaimed);
+    if (unclaimed != nullptr) {
+      BusAnswered = true;
+      Library->MessageUnref(unclaimed);
+    }
     if (processed > 0) continue;
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
     if (processed < 0 || left.count() <= 0 || Library->Wait(Bus, std::uint64_t(left.count())) < 0) break;
   }
   Library->SlotUnref(slot);
   // No reply in time, sd-bus's own timeout or a lost connection: the bus is not asked again.
-  if (reply.Pointer == nullptr || Library->IsMethodError(reply.Pointer, "org.freedesktop.DBus.Error.Timeout") > 0 ||
-      Library->IsMethodError(reply.Pointer, "org.freedesktop.DBus.Error.NoReply") > 0) {
+  if (reply.Pointer == nullptr || IsNoReply(reply.Pointer)) {
     BusLost = true;
     return false;
   }
+  BusAnswered = true;
   return Library->IsMethodError(reply.Pointer, nullptr) == 0;
 }
 
@@ -208,11 +233,13 @@ bool AppendLogicalMonitor(sd_bus_message* message, const LogicalMonitorLayout& l
 StateRead ReadCurrentState(DisplayState& state) {
   state = DisplayState{};
   Message call, reply;
-  if (!Connect()) return BusTried && Bus == nullptr ? StateRead::NoOwner : StateRead::Failed;
+  const StateRead unreachable = BusAnswered ? StateRead::Failed : StateRead::NoOwner;
+  if (!Connect()) return unreachable;
   if (!NewDisplayConfigCall(call, "GetCurrentState") || Library->SetAutoStart(call.Pointer, 0) < 0) {
-    return StateRead::Failed;
+    return unreachable;
   }
-  if (!Call(call, reply)) {
+  if (!Call(call, reply, ReadTimeoutMicroseconds)) {
+    if (!BusAnswered) return StateRead::NoOwner;
     const bool noOwner =
         reply.Pointer != nullptr &&
         (Library->IsMethodError(reply.Pointer, "org.freedesktop.DBus.Error.ServiceUnknown") > 0 ||
@@ -237,7 +264,9 @@ bool ApplyTemporary(std::uint32_t serial, const std::vector<LogicalMonitorLayout
     if (!AppendLogicalMonitor(call.Pointer, logical)) return false;
   }
   if (Library->CloseContainer(call.Pointer) < 0 || Library->Append(call.Pointer, "a{sv}", 0) < 0) return false;
-  return Call(call, reply);
+  return Call(call, reply, ApplyTimeoutMicroseconds);
 }
+
+bool BusLibraryMissing() { return HasBusAddress() && LoadSdBus() == nullptr; }
 
 }  // namespace mutter

@@ -46,14 +46,23 @@ struct DisplayState {
 
 enum class StateRead {
   Read,     // the state is in hand
-  NoOwner,  // no session bus, or nobody owns org.gnome.Mutter.DisplayConfig on it
+  NoOwner,  // no session bus to use, or nobody owns org.gnome.Mutter.DisplayConfig on it
   Failed,   // the owner's answer was an error, of another shape, late, or never came
 };
 
 // One GetCurrentState call, never starting a service that is not running. With no session
 // bus address, NoOwner without loading the bus library. The first call of a run is also the
-// test of whether Mutter is there: a name without an owner is the bus daemon's answer.
+// test of whether Mutter is there: a name without an owner is the bus daemon's answer, and
+// a bus that fails before it has answered at all (refused, not a bus, another user's, shut,
+// silent for the read's wait) is no bus: NoOwner too, its wait spent once per run. Reads
+// wait 3 s.
 StateRead ReadCurrentState(DisplayState& state);
+
+// True when the run has a session bus address but the bus library cannot be loaded (no
+// libsystemd.so.0, or one that lacks a function this service calls). ReadCurrentState then
+// answers NoOwner, as with no bus at all; this tells the two apart. Loads the library if no
+// call has yet.
+bool BusLibraryMissing();
 
 struct MonitorAssignment {
   std::string Connector;
@@ -70,7 +79,8 @@ struct LogicalMonitorLayout {
 };
 
 // ApplyMonitorsConfig with the temporary method (not saved as the user's configuration),
-// against the state named by serial. False when Mutter refuses it or cannot be asked.
+// against the state named by serial. False when Mutter refuses it, cannot be asked or has
+// not answered within 25 s; a change reported failed after that wait may still be applied.
 bool ApplyTemporary(std::uint32_t serial, const std::vector<LogicalMonitorLayout>& layout);
 
 }  // namespace mutter
