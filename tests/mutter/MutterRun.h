@@ -21,10 +21,16 @@ RunResult RunTavelon(const SessionVariables& session, const std::vector<std::str
 
 // Mutter's state in short: the serial and one line per monitor in Mutter's order,
 // "Meta-0 1280x720@60.000 +0+0 primary": connector, current mode id ("none" without one),
-// the position of its logical monitor ("off" in none), "primary" for the primary one.
+// the position of its logical monitor ("off" in none), its scale when not 1 ("scale 2.0"),
+// "primary" for the primary one.
 struct MutterState {
   std::uint32_t Serial = 0;
   std::vector<std::string> Monitors;
 };
 MutterState ParseCurrentState(const std::string& gvariantText);
 MutterState QueryState(const MutterSession& session);
+
+// Applies a layout with the temporary method through gdbus, on the serial Mutter holds now.
+// The layout in GVariant text, as "[(0, 0, 1.0, uint32 0, true, [('DUMMY0', '1024x768@60.004',
+// @a{sv} {})])]"; monitors left out are switched off. Throws when Mutter refuses it.
+void ApplyLayout(const MutterSession& session, const std::string& layout);
