@@ -3,7 +3,8 @@
 #include <regex>
 #include <stdexcept>
 
-RunResult RunTavelon(const SessionVariables& session, const std::vector<std::string>& arguments) {
+RunResult RunTavelon(const SessionVariables& session, const std::vector<std::string>& arguments,
+                     const char* program) {
   RunOptions options;
   options.Arguments = arguments;
   options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"};
@@ -12,8 +13,10 @@ RunResult RunTavelon(const SessionVariables& session, const std::vector<std::str
   for (const auto& [name, value] : variables) {
     if (!value.empty()) options.Environment.emplace_back(name, value);
   }
+  options.Environment.emplace_back("ASAN_OPTIONS", "exitcode=86");
+  options.Environment.emplace_back("UBSAN_OPTIONS", "exitcode=86:print_stacktrace=1");
   options.TimeoutSeconds = 20;
-  return RunProgram(TAVELON_PATH, options);
+  return RunProgram(program, options);
 }
 
 MutterState ParseCurrentState(const std::string& text) {

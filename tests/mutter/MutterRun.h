@@ -10,14 +10,16 @@
 #include "MutterSession.h"
 #include "Process.h"
 
-// Runs build/tavelon with DBUS_SESSION_BUS_ADDRESS, DISPLAY and XAUTHORITY as given; an
-// empty value leaves the variable unset.
+// Runs build/tavelon (or the program given, such as the sanitized build) with
+// DBUS_SESSION_BUS_ADDRESS, DISPLAY and XAUTHORITY as given; an empty value leaves the
+// variable unset. A sanitizer's report ends a sanitized build with exit code 86.
 struct SessionVariables {
   std::string BusAddress;
   std::string Display;
   std::string Authority;
 };
-RunResult RunTavelon(const SessionVariables& session, const std::vector<std::string>& arguments);
+RunResult RunTavelon(const SessionVariables& session, const std::vector<std::string>& arguments,
+                     const char* program = TAVELON_PATH);
 
 // Mutter's state in short: the serial and one line per monitor in Mutter's order,
 // "Meta-0 1280x720@60.000 +0+0 primary": connector, current mode id ("none" without one),
