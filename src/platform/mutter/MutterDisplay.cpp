@@ -19,8 +19,8 @@ namespace {
 // The interface tells no colour depth; every desktop Mutter drives is shown as 32 bits.
 constexpr DWORD BitsPerPixel = 32;
 
-// A value of zero or more to the nearest whole number, halves up, as lround would; here so
-// that the program does not load libm for it.
+// A value from 0 to just under 2^31 (the callers make sure of it) to the nearest whole
+// number, halves up, as lround would; here so that the program does not load libm for it.
 std::int32_t Rounded(double value) { return static_cast<std::int32_t>(value + 0.5); }
 
 DisplayState State;
