@@ -15,8 +15,17 @@
 //   no-logical-monitors  no monitor is in a logical monitor
 //   silent               GetCurrentState is never answered
 //   leaves               leaves the bus after the first GetCurrentState
+//   hidpi                as logical, the 800x600 modes supporting scale 1 only
+//   long-names           as good, both monitors with Fake-0's modes and 40-byte connectors
+//                        that share their first 32 bytes (LongName, LongName[:32] + "zz")
+//   empty-name           as good, both with Fake-0's modes, Fake-1's connector empty
+//   hostile-numbers      as good, Fake-0 also with modes whose numbers fit no record (a
+//                        refresh NaN, infinite, negative or 1e300; a width of -5; 0x0), Fake-1
+//                        placed at x 2147483000
+//   hostile-scale        as logical, Fake-0's scale 1e-300
 #include <systemd/sd-bus.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -44,6 +53,9 @@ void AppendProperty(sd_bus_message* m, const char* key, const char* type, const 
   sd_bus_message_close_container(m);
 }
 
+const char* const LongName = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+const std::string LongTwin = std::string(LongName).substr(0, 32) + "zz";
+
 void AppendMonitor(sd_bus_message* m, const char* connector, const std::vector<Mode>& modes, int current) {
   sd_bus_message_open_container(m, 'r', "(ssss)a(siiddada{sv})a{sv}");
   sd_bus_message_append(m, "(ssss)", connector, "FakeVendor", "FakeProduct", "0001");
@@ -51,7 +63,11 @@ void AppendMonitor(sd_bus_message* m, const char* connector, const std::vector<M
   for (std::size_t i = 0; i < modes.size(); ++i) {
     sd_bus_message_open_container(m, 'r', "siiddada{sv}");
     sd_bus_message_append(m, "siidd", modes[i].Id, modes[i].Width, modes[i].Height, modes[i].Refresh, 1.0);
-    sd_bus_message_append(m, "ad", 2, 1.0, 2.0);
+    if (Behaviour == "hidpi" && modes[i].Width == 800) {
+      sd_bus_message_append(m, "ad", 1, 1.0);
+    } else {
+      sd_bus_message_append(m, "ad", 2, 1.0, 2.0);
+    }
     sd_bus_message_open_container(m, 'a', "{sv}");
     const int yes = 1;
     if (int(i) == current) AppendProperty(m, "is-current", "b", &yes);
@@ -80,19 +96,34 @@ int ReplyCurrentState(sd_bus_message* call) {
   if (Behaviour == "wrong-signature") {
     sd_bus_message_append(reply, "s", "not a state");
   } else {
-    const bool turned = Behaviour == "turned", logical = Behaviour == "logical";
+    const bool turned = Behaviour == "turned";
+    const bool logical = Behaviour == "logical" || Behaviour == "hidpi" || Behaviour == "hostile-scale";
+    const bool longNames = Behaviour == "long-names", emptyName = Behaviour == "empty-name";
+    const char* first = longNames ? LongName : "Fake-0";
+    const char* second = longNames ? LongTwin.c_str() : emptyName ? "" : "Fake-1";
+    std::vector<Mode> modes = {{"640x480@60.000", 640, 480, 60}, {"800x600@60.000", 800, 600, 60},
+                               {"800x600@75.000", 800, 600, 75}, {"480x640@60.000", 480, 640, 60}};
+    if (Behaviour == "hostile-numbers") {
+      modes = {{"640x480@60.000", 640, 480, 60},      {"800x600@nan", 800, 600, std::nan("")},
+               {"800x600@inf", 800, 600, INFINITY},   {"800x600@-60", 800, 600, -60},
+               {"800x600@1e300", 800, 600, 1e300},    {"-5x600@60", -5, 600, 60},
+               {"0x0@60", 0, 0, 60}};
+    }
     sd_bus_message_append(reply, "u", Serial);
     sd_bus_message_open_container(reply, 'a', "((ssss)a(siiddada{sv})a{sv})");
-    AppendMonitor(reply, "Fake-0",
-                  {{"640x480@60.000", 640, 480, 60}, {"800x600@60.000", 800, 600, 60}, {"800x600@75.000", 800, 600, 75},
-                   {"480x640@60.000", 480, 640, 60}},
-                  Behaviour == "no-current-mode" ? -1 : 0);
-    AppendMonitor(reply, "Fake-1", {{"1024x768@60.000", 1024, 768, 60}}, 0);
+    AppendMonitor(reply, first, modes, Behaviour == "no-current-mode" ? -1 : 0);
+    if (longNames || emptyName) {
+      AppendMonitor(reply, second, modes, 0);
+    } else {
+      AppendMonitor(reply, second, {{"1024x768@60.000", 1024, 768, 60}}, 0);
+    }
     sd_bus_message_close_container(reply);
     sd_bus_message_open_container(reply, 'a', "(iiduba(ssss)a{sv})");
     if (Behaviour != "no-logical-monitors") {
-      AppendLogical(reply, 0, 0, logical ? 2.0 : 1.0, turned ? 1 : 0, true, "Fake-0");
-      AppendLogical(reply, logical ? 320 : turned ? 480 : 640, 0, 1.0, 0, false, "Fake-1");
+      const double scale = Behaviour == "hostile-scale" ? 1e-300 : logical ? 2.0 : 1.0;
+      AppendLogical(reply, 0, 0, scale, turned ? 1 : 0, true, first);
+      const int x = Behaviour == "hostile-numbers" ? 2147483000 : logical ? 320 : turned ? 480 : 640;
+      AppendLogical(reply, x, 0, 1.0, 0, false, second);
     }
     sd_bus_message_close_container(reply);
     const unsigned layoutMode = logical ? 1 : 2;

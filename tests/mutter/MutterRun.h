@@ -10,21 +10,29 @@
 #include "MutterSession.h"
 #include "Process.h"
 
-// Runs build/tavelon with DBUS_SESSION_BUS_ADDRESS, DISPLAY and XAUTHORITY as given; an
-// empty value leaves the variable unset.
+// Runs build/tavelon (or the program given, such as the sanitized build) with
+// DBUS_SESSION_BUS_ADDRESS, DISPLAY and XAUTHORITY as given; an empty value leaves the
+// variable unset. A sanitizer's report ends a sanitized build with exit code 86.
 struct SessionVariables {
   std::string BusAddress;
   std::string Display;
   std::string Authority;
 };
-RunResult RunTavelon(const SessionVariables& session, const std::vector<std::string>& arguments);
+RunResult RunTavelon(const SessionVariables& session, const std::vector<std::string>& arguments,
+                     const char* program = TAVELON_PATH);
 
 // Mutter's state in short: the serial and one line per monitor in Mutter's order,
 // "Meta-0 1280x720@60.000 +0+0 primary": connector, current mode id ("none" without one),
-// the position of its logical monitor ("off" in none), "primary" for the primary one.
+// the position of its logical monitor ("off" in none), its scale when not 1 ("scale 2.0"),
+// "primary" for the primary one.
 struct MutterState {
   std::uint32_t Serial = 0;
   std::vector<std::string> Monitors;
 };
 MutterState ParseCurrentState(const std::string& gvariantText);
 MutterState QueryState(const MutterSession& session);
+
+// Applies a layout with the temporary method through gdbus, on the serial Mutter holds now.
+// The layout in GVariant text, as "[(0, 0, 1.0, uint32 0, true, [('DUMMY0', '1024x768@60.004',
+// @a{sv} {})])]"; monitors left out are switched off. Throws when Mutter refuses it.
+void ApplyLayout(const MutterSession& session, const std::string& layout);

@@ -23,6 +23,9 @@ std::string Applied(int serial, const std::string& layout) {
 }
 const std::string Fake1 = "Fake-1 1024x768@60.000 +640+0 scale 1 transform 0;";
 const std::vector<std::string> ResizeTo800 = {"/Q", "/D0", "/X800", "/Y600"};
+// The stand-in's long connector, and what of it fits a listed name beside a suffix.
+const std::string Long40 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+const std::string Long29 = Long40.substr(0, 29);
 
 TEST(StandIn, WhatIsAskedAndHowBadAnswersEnd) {
   const Case cases[] = {
@@ -64,23 +67,57 @@ TEST(StandIn, WhatIsAskedAndHowBadAnswersEnd) {
       // Never answered: the call times out and the run ends as with no display at all.
       {"silent", {}, {"Error EnumDisplayDevices for device 0"}, "", 1, {Read}},
       {"leaves", ResizeTo800, {"Error DISP_CHANGE_FAILED"}, "", 0, {Read}},
+      // A scale the new mode does not support gives way to the nearest it does, and the
+      // neighbour follows the new logical width.
+      {"hidpi", ResizeTo800, {"Successful Change: Fake-0 FakeVendor FakeProduct"}, "", 0,
+       {Read, Applied(1, "Fake-0 800x600@60.000 +0+0 scale 1 transform 0 primary; "
+                         "Fake-1 1024x768@60.000 +800+0 scale 1 transform 0;")}},
+      // Listed names lead back to one monitor each; Mutter still gets each monitor's own
+      // connector.
+      {"long-names", {}, {"Device Num: 0 Device Name: \"" + Long29 + "~2\"  ",
+                          "Device Num: 1 Device Name: \"" + Long29 + "~3\"  "}, "", 0, {Read}},
+      {"long-names", {"/Q", "/D1", "/X800", "/Y600"}, {"Successful Change: " + Long29 + "~3 FakeVendor FakeProduct"},
+       "", 0,
+       {Read, Applied(1, std::string(Long40) + " 640x480@60.000 +0+0 scale 1 transform 0 primary; " + Long40.substr(0, 32) +
+                             "zz 800x600@60.000 +640+0 scale 1 transform 0;")}},
+      {"empty-name", {}, {"Device Num: 1 Device Name: \"unnamed~1\"  "}, "", 0, {Read}},
+      {"empty-name", {"/Q", "/D1", "/X800", "/Y600"}, {"Successful Change: unnamed~1 FakeVendor FakeProduct"}, "", 0,
+       {Read, Applied(1, "Fake-0 640x480@60.000 +0+0 scale 1 transform 0 primary;  800x600@60.000 +640+0 scale 1 "
+                         "transform 0;")}},
+      {"empty-name", {"/Q", "/P1"}, {"Successful: Primary set to 1  unnamed~1 FakeVendor FakeProduct"}, "", 0,
+       {Read, Applied(1, "Fake-0 640x480@60.000 +0+0 scale 1 transform 0;  640x480@60.000 +640+0 scale 1 "
+                         "transform 0 primary;"), Read}},
+      // Modes whose numbers fit no record are not listed and cannot be chosen; a layout past
+      // the 32-bit range is not sent.
+      {"hostile-numbers", {}, {"resolution: 640-480 Bits: 32",
+                               "Iterating display modess on device Fake-0...\r\nMode  Resolution: 640x480\r\nMode "},
+       "4294967291", 0, {Read}},
+      {"hostile-numbers", ResizeTo800, {"Error DISP_CHANGE_BADMODE"}, "", 0, {Read}},
+      {"hostile-numbers", {"/Q", "/D1", "/X1024", "/Y768"}, {"Error DISP_CHANGE_FAILED"}, "", 0, {Read}},
+      {"hostile-scale", {}, {"resolution: 640-480 Bits: 32"}, "", 0, {Read}},
+      {"hostile-scale", ResizeTo800, {"Error DISP_CHANGE_FAILED"}, "", 0, {Read}},
   };
-  for (const Case& test : cases) {
-    const std::string what = std::string(test.Behaviour) + (test.Arguments.empty() ? "" : " " + test.Arguments[1]);
-    TempFolder folder;
-    const MutterSession session({FAKE_DISPLAYCONFIG, test.Behaviour, folder.File("calls")});
-    const RunResult run = RunTavelon({session.BusAddress}, test.Arguments);
-    for (const std::string& line : test.Shows) {
-      EXPECT_NE(run.Out.find(Lines({line})), std::string::npos) << what << ": " << line << "\n" << run.Out;
+  // Each case with the product and with its build under AddressSanitizer and
+  // UndefinedBehaviorSanitizer, which end it with exit code 86 at any report.
+  for (const char* program : {TAVELON_PATH, TAVELON_SANITIZED_PATH}) {
+    for (const Case& test : cases) {
+      const std::string what = std::string(program) + " " + test.Behaviour +
+                               (test.Arguments.empty() ? "" : " " + test.Arguments[1]);
+      TempFolder folder;
+      const MutterSession session({FAKE_DISPLAYCONFIG, test.Behaviour, folder.File("calls")});
+      const RunResult run = RunTavelon({session.BusAddress}, test.Arguments, program);
+      for (const std::string& line : test.Shows) {
+        EXPECT_NE(run.Out.find(Lines({line})), std::string::npos) << what << ": " << line << "\n" << run.Out;
+      }
+      if (test.Lacks[0] != '\0') {
+        EXPECT_EQ(run.Out.find(test.Lacks), std::string::npos) << what << "\n" << run.Out;
+      }
+      EXPECT_EQ(run.ExitCode, test.ExitCode) << what << "\n" << run.Err;
+      EXPECT_FALSE(run.TimedOut) << what;
+      std::string log;
+      for (const std::string& line : test.Log) log += line + "\n";
+      EXPECT_EQ(ReadFile(folder.File("calls")), log) << what;
     }
-    if (test.Lacks[0] != '\0') {
-      EXPECT_EQ(run.Out.find(test.Lacks), std::string::npos) << what << "\n" << run.Out;
-    }
-    EXPECT_EQ(run.ExitCode, test.ExitCode) << what;
-    EXPECT_FALSE(run.TimedOut) << what;
-    std::string log;
-    for (const std::string& line : test.Log) log += line + "\n";
-    EXPECT_EQ(ReadFile(folder.File("calls")), log) << what;
   }
 }
 

@@ -106,4 +106,152 @@ TEST_F(MutterOnX11, ServiceChosenByTheNamesOwner) {
       << "an empty bus address\n" << run.Out;
 }
 
+// Three outputs for the layouts people have. DUMMY0 and DUMMY2 also offer 2560x1600 (scales
+// 1 to 3 in Mutter) and 1280x800 progressive at 59.997 Hz and interlaced at 60.004 Hz, the
+// rate of the 1024x768 they start in; DUMMY1 offers neither.
+class MutterLayouts : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Server = std::make_unique<DummyXServer>(3);
+    const std::vector<std::vector<std::string>> modes = {
+        {"2560x1600", "268.5", "2560", "2608", "2640", "2720", "1600", "1603", "1609", "1646"},
+        {"1280x800p", "83.4585", "1280", "1352", "1480", "1680", "800", "803", "809", "828"},
+        {"1280x800i", "41.734", "1280", "1352", "1480", "1680", "800", "803", "809", "828", "Interlace"}};
+    for (const std::vector<std::string>& mode : modes) {
+      std::vector<std::string> arguments = {"--newmode"};
+      arguments.insert(arguments.end(), mode.begin(), mode.end());
+      Server->Xrandr(arguments);
+      for (const char* output : {"DUMMY0", "DUMMY2"}) Server->Xrandr({"--addmode", output, mode[0]});
+    }
+    Server->Xrandr({"--query"});
+    Session = std::make_unique<MutterSession>(MutterSession::Kind::X11Compositor, Server->Display);
+  }
+  static void TearDownTestSuite() {
+    Session.reset();
+    Server.reset();
+  }
+  // Sets the layout up through gdbus, then runs the steps in order, each from the layout the
+  // one before left.
+  static void RunSteps(const std::string& layout, const std::vector<Step>& steps) {
+    ApplyLayout(*Session, layout);
+    for (const Step& step : steps) {
+      const std::string what = step.Arguments.empty() ? "start" : step.Arguments[1] + " " + step.Arguments.back();
+      if (!step.Arguments.empty()) {
+        const RunResult run = RunTavelon({Session->BusAddress, Server->Display}, step.Arguments);
+        EXPECT_NE(run.Out.find(Lines({step.Outcome})), std::string::npos) << what << "\n" << run.Out;
+        EXPECT_EQ(run.ExitCode, 0) << what;
+      }
+      EXPECT_EQ(QueryState(*Session).Monitors, step.Mutter) << what;
+      EXPECT_EQ(QueryState(*Server).Outputs, step.Xrandr) << what;
+    }
+  }
+  static std::unique_ptr<DummyXServer> Server;
+  static std::unique_ptr<MutterSession> Session;
+};
+std::unique_ptr<DummyXServer> MutterLayouts::Server;
+std::unique_ptr<MutterSession> MutterLayouts::Session;
+
+const std::string Row =
+    "[(0, 0, 1.0, uint32 0, true, [('DUMMY0', '1024x768@60.004', @a{sv} {})]), "
+    "(1024, 0, 1.0, 0, false, [('DUMMY1', '1024x768@60.004', {})]), "
+    "(2048, 0, 1.0, 0, false, [('DUMMY2', '1024x768@60.004', {})])]";
+
+TEST_F(MutterLayouts, HiDPIScaleFollowsTheMode) {
+  RunSteps("[(0, 0, 2.0, uint32 0, true, [('DUMMY0', '2560x1600@59.972', @a{sv} {})])]",
+           {{{}, "",
+             {"DUMMY0 2560x1600@59.972 +0+0 scale 2.0 primary", "DUMMY1 none off", "DUMMY2 none off"},
+             {"DUMMY0 primary 2560x1600+0+0 2560x1600 59.97", "DUMMY1 off", "DUMMY2 off"}},
+            // Scale 2 would leave 640x400: Mutter supports only 1 at 1280x800.
+            {{"/Q", "/D0", "/X1280", "/Y800"}, "Successful Change: DUMMY0 Unknown Display",
+             {"DUMMY0 1280x800@59.997 +0+0 primary", "DUMMY1 none off", "DUMMY2 none off"},
+             {"DUMMY0 primary 1280x800+0+0 1280x800p 60.00", "DUMMY1 off", "DUMMY2 off"}}});
+}
+
+TEST_F(MutterLayouts, ThreeInARowStayInARow) {
+  RunSteps(Row, {{{"/Q", "/D0", "/X800", "/Y600"}, "Successful Change: DUMMY0 Unknown Display",
+                  {"DUMMY0 800x600@60.317 +0+0 primary", "DUMMY1 1024x768@60.004 +800+0",
+                   "DUMMY2 1024x768@60.004 +1824+0"},
+                  {"DUMMY0 primary 800x600+0+0 800x600 60.32", "DUMMY1 1024x768+800+0 1024x768 60.00",
+                   "DUMMY2 1024x768+1824+0 1024x768 60.00"}},
+                 {{"/Q", "/D0", "/X1024", "/Y768"}, "Successful Change: DUMMY0 Unknown Display",
+                  {"DUMMY0 1024x768@60.004 +0+0 primary", "DUMMY1 1024x768@60.004 +1024+0",
+                   "DUMMY2 1024x768@60.004 +2048+0"},
+                  {"DUMMY0 primary 1024x768+0+0 1024x768 60.00", "DUMMY1 1024x768+1024+0 1024x768 60.00",
+                   "DUMMY2 1024x768+2048+0 1024x768 60.00"}}});
+  // Growing from a shifted row set up by hand: the whole row moves out of the way.
+  RunSteps("[(0, 0, 1.0, uint32 0, true, [('DUMMY0', '800x600@60.317', @a{sv} {})]), "
+           "(800, 0, 1.0, 0, false, [('DUMMY1', '1024x768@60.004', {})]), "
+           "(1824, 0, 1.0, 0, false, [('DUMMY2', '1024x768@60.004', {})])]",
+           {{{"/Q", "/D0", "/X1024", "/Y768"}, "Successful Change: DUMMY0 Unknown Display",
+             {"DUMMY0 1024x768@60.004 +0+0 primary", "DUMMY1 1024x768@60.004 +1024+0",
+              "DUMMY2 1024x768@60.004 +2048+0"},
+             {"DUMMY0 primary 1024x768+0+0 1024x768 60.00", "DUMMY1 1024x768+1024+0 1024x768 60.00",
+              "DUMMY2 1024x768+2048+0 1024x768 60.00"}}});
+}
+
+TEST_F(MutterLayouts, StaggeredPairKeepsTouching) {
+  RunSteps("[(0, 0, 1.0, uint32 0, true, [('DUMMY0', '1024x768@60.004', @a{sv} {})]), "
+           "(1024, 700, 1.0, 0, false, [('DUMMY1', '1024x768@60.004', {})])]",
+           {{{"/Q", "/D0", "/X800", "/Y600"}, "Successful Change: DUMMY0 Unknown Display",
+             {"DUMMY0 800x600@60.317 +0+0 primary", "DUMMY1 1024x768@60.004 +800+532", "DUMMY2 none off"},
+             {"DUMMY0 primary 800x600+0+0 800x600 60.32", "DUMMY1 1024x768+800+532 1024x768 60.00", "DUMMY2 off"}},
+            {{"/Q", "/D0", "/X1024", "/Y768"}, "Successful Change: DUMMY0 Unknown Display",
+             {"DUMMY0 1024x768@60.004 +0+0 primary", "DUMMY1 1024x768@60.004 +1024+532", "DUMMY2 none off"},
+             {"DUMMY0 primary 1024x768+0+0 1024x768 60.00", "DUMMY1 1024x768+1024+532 1024x768 60.00",
+              "DUMMY2 off"}}});
+}
+
+TEST_F(MutterLayouts, MirrorGroupChangesTogether) {
+  const std::vector<std::string> mirrored = {"DUMMY0 1024x768@60.004 +0+0 primary",
+                                             "DUMMY1 1024x768@60.004 +0+0 primary", "DUMMY2 1024x768@60.004 +1024+0"};
+  const std::vector<std::string> mirroredX = {"DUMMY0 primary 1024x768+0+0 1024x768 60.00",
+                                              "DUMMY1 1024x768+0+0 1024x768 60.00",
+                                              "DUMMY2 1024x768+1024+0 1024x768 60.00"};
+  RunSteps("[(0, 0, 1.0, uint32 0, true, [('DUMMY0', '1024x768@60.004', @a{sv} {}), "
+           "('DUMMY1', '1024x768@60.004', {})]), (1024, 0, 1.0, 0, false, [('DUMMY2', '1024x768@60.004', {})])]",
+           {{{"/Q", "/D0", "/X1280", "/Y800"}, "Error DISP_CHANGE_BADMODE", mirrored, mirroredX},
+            {{"/Q", "/D0", "/X800", "/Y600"}, "Successful Change: DUMMY0 Unknown Display",
+             {"DUMMY0 800x600@60.317 +0+0 primary", "DUMMY1 800x600@60.317 +0+0 primary",
+              "DUMMY2 1024x768@60.004 +800+0"},
+             {"DUMMY0 primary 800x600+0+0 800x600 60.32", "DUMMY1 800x600+0+0 800x600 60.32",
+              "DUMMY2 1024x768+800+0 1024x768 60.00"}},
+            {{"/Q", "/P2"}, "Successful: Primary set to 2  DUMMY2 Unknown Display",
+             {"DUMMY0 800x600@60.317 +0+0", "DUMMY1 800x600@60.317 +0+0", "DUMMY2 1024x768@60.004 +800+0 primary"},
+             {"DUMMY0 800x600+0+0 800x600 60.32", "DUMMY1 800x600+0+0 800x600 60.32",
+              "DUMMY2 primary 1024x768+800+0 1024x768 60.00"}},
+            // Any member makes the group primary; DUMMY0, listed first, carries the flag.
+            {{"/Q", "/P1"}, "Successful: Primary set to 1  DUMMY1 Unknown Display",
+             {"DUMMY0 800x600@60.317 +0+0 primary", "DUMMY1 800x600@60.317 +0+0 primary",
+              "DUMMY2 1024x768@60.004 +800+0"},
+             {"DUMMY0 primary 800x600+0+0 800x600 60.32", "DUMMY1 800x600+0+0 800x600 60.32",
+              "DUMMY2 1024x768+800+0 1024x768 60.00"}},
+            {{"/Q", "/D1", "/X1024", "/Y768"}, "Successful Change: DUMMY1 Unknown Display", mirrored, mirroredX}});
+
+  // One device of the group carries the flag.
+  const RunResult listing = RunTavelon({Session->BusAddress, Server->Display}, {});
+  EXPECT_NE(listing.Out.find(Lines({"Device Num: 0 Device Name: \"DUMMY0\"  ", "Device String: \"Unknown Display\"",
+                                    "DISPLAY_DEVICE_ATTACHED_TO_DESKTOP", "DISPLAY_DEVICE_PRIMARY_DEVICE", ""})),
+            std::string::npos)
+      << listing.Out;
+  EXPECT_NE(listing.Out.find(Lines({"Device Num: 1 Device Name: \"DUMMY1\"  ", "Device String: \"Unknown Display\"",
+                                    "DISPLAY_DEVICE_ATTACHED_TO_DESKTOP", ""})),
+            std::string::npos)
+      << listing.Out;
+  // The group is primary already and the flag cannot move to DUMMY1: Mutter is not asked
+  // and no change is reported.
+  const std::uint32_t serial = QueryState(*Session).Serial;
+  const RunResult run = RunTavelon({Session->BusAddress, Server->Display}, {"/Q", "/P1"});
+  EXPECT_NE(run.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), std::string::npos) << run.Out;
+  EXPECT_EQ(QueryState(*Session).Serial, serial);
+  EXPECT_EQ(QueryState(*Session).Monitors, mirrored);
+}
+
+TEST_F(MutterLayouts, ProgressiveBeforeInterlaced) {
+  RunSteps(Row, {{{"/Q", "/D2", "/X1280", "/Y800"}, "Successful Change: DUMMY2 Unknown Display",
+                  {"DUMMY0 1024x768@60.004 +0+0 primary", "DUMMY1 1024x768@60.004 +1024+0",
+                   "DUMMY2 1280x800@59.997 +2048+0"},
+                  {"DUMMY0 primary 1024x768+0+0 1024x768 60.00", "DUMMY1 1024x768+1024+0 1024x768 60.00",
+                   "DUMMY2 1280x800+2048+0 1280x800p 60.00"}}});
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "MutterBus.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -140,19 +141,34 @@ bool ReadVariant(sd_bus_message* message, const char* type, void* value) {
          Library->ExitContainer(message) >= 0;
 }
 
+// A mode the records can carry: sizes above 0, a refresh that rounds into 32 bits.
+bool Representable(const MonitorMode& mode) {
+  return mode.Width > 0 && mode.Height > 0 && std::isfinite(mode.RefreshHz) && mode.RefreshHz >= 0 &&
+         mode.RefreshHz < 2147483647.0;
+}
+
 bool ReadMode(sd_bus_message* message, Monitor& monitor) {
   const char* id = nullptr;
   MonitorMode mode;
   double preferredScale = 0;
   if (Library->Read(message, "siidd", &id, &mode.Width, &mode.Height, &mode.RefreshHz, &preferredScale) < 0 ||
-      Library->Skip(message, "ad") < 0) {
+      Library->EnterContainer(message, 'a', "d") < 0) {
     return false;
   }
   mode.Id = id;
-  int current = 0;
+  double scale = 0;
+  int read;
+  while ((read = Library->Read(message, "d", &scale)) > 0) {
+    if (std::isfinite(scale) && scale > 0) mode.Scales.push_back(scale);
+  }
+  if (read < 0 || Library->ExitContainer(message) < 0) return false;
+  int current = 0, interlaced = 0;
   const bool ok = ReadProperties(message, [&](const char* key) {
-    return std::strcmp(key, "is-current") == 0 && ReadVariant(message, "b", &current);
+    if (std::strcmp(key, "is-current") == 0) return ReadVariant(message, "b", &current);
+    return std::strcmp(key, "is-interlaced") == 0 && ReadVariant(message, "b", &interlaced);
   });
+  mode.Interlaced = interlaced != 0;
+  if (!Representable(mode)) return ok;
   if (current != 0) monitor.CurrentMode = static_cast<int>(monitor.Modes.size());
   monitor.Modes.push_back(std::move(mode));
   return ok;

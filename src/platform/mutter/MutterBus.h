@@ -13,14 +13,18 @@ struct MonitorMode {
   std::string Id;  // Mutter's mode id, such as "1920x1080@59.940"
   std::int32_t Width = 0;   // pixels, as the monitor scans out (before any transform)
   std::int32_t Height = 0;
-  double RefreshHz = 0;
+  double RefreshHz = 0;      // finite, at least 0, rounds into 32 bits
+  bool Interlaced = false;   // the is-interlaced property
+  std::vector<double> Scales;  // the scales Mutter supports with this mode, each finite and above 0
 };
 
 struct Monitor {
   std::string Connector;    // such as "DP-1" or "Meta-0"
   std::string Description;  // the display-name property, else vendor and product
-  std::vector<MonitorMode> Modes;  // in Mutter's order
-  int CurrentMode = -1;            // index into Modes of the is-current mode; -1: none
+  // In Mutter's order, without the modes whose numbers do not fit a display record (a size
+  // of 0 or less, a refresh that is not a number, negative or past 32 bits).
+  std::vector<MonitorMode> Modes;
+  int CurrentMode = -1;  // index into Modes of the is-current mode; -1: none or left out
 };
 
 struct LogicalMonitor {

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <string_view>
 
 #include "../DeviceRecord.h"
+#include "../linux/DeviceNames.h"
+#include "../linux/Layout.h"
 #include "MutterBus.h"
 
 namespace mutter {
@@ -19,11 +19,14 @@ namespace {
 // The interface tells no colour depth; every desktop Mutter drives is shown as 32 bits.
 constexpr DWORD BitsPerPixel = 32;
 
-// A value of zero or more to the nearest whole number, halves up, as lround would; here so
-// that the program does not load libm for it.
+// A value from 0 to just under 2^31 (the callers make sure of it) to the nearest whole
+// number, halves up, as lround would; here so that the program does not load libm for it.
 std::int32_t Rounded(double value) { return static_cast<std::int32_t>(value + 0.5); }
 
 DisplayState State;
+// The name each monitor is listed under, in State.Monitors' order: its connector where that
+// leads back to it alone, else one made unique (DeviceNames.h).
+std::vector<std::string> ListedNames;
 bool StateValid = false;
 // Read again at the next query: at the start and after each change. A read that failed is
 // not repeated until then, so a compositor that does not answer costs one timeout a run.
@@ -33,6 +36,9 @@ StateRead ReadState() {
   const StateRead read = ReadCurrentState(State);
   StateValid = read == StateRead::Read;
   StateStale = false;
+  std::vector<std::string> connectors;
+  for (const Monitor& monitor : State.Monitors) connectors.push_back(monitor.Connector);
+  ListedNames = ListedDeviceNames(connectors);
   return read;
 }
 
@@ -51,23 +57,35 @@ int LogicalMonitorOf(const DisplayState& state, const Monitor& monitor) {
   return -1;
 }
 
-// The device a service call names: an empty or absent name means the primary display. A
-// name is compared as it fits the record, at most 32 bytes.
-const Monitor* FindMonitor(const DisplayState& state, LPCSTR deviceName) {
-  if (deviceName == nullptr || deviceName[0] == '\0') {
-    for (const Monitor& monitor : state.Monitors) {
-      const int logical = LogicalMonitorOf(state, monitor);
-      if (logical >= 0 && state.LogicalMonitors[std::size_t(logical)].Primary) return &monitor;
-    }
-    return nullptr;
+// The monitor that carries the primary flag: of the primary logical monitor's monitors (a
+// mirror group shows several), the first listed. -1 when no logical monitor is primary.
+int FlaggedPrimary(const DisplayState& state) {
+  for (std::size_t i = 0; i < state.Monitors.size(); ++i) {
+    const int logical = LogicalMonitorOf(state, state.Monitors[i]);
+    if (logical >= 0 && state.LogicalMonitors[std::size_t(logical)].Primary) return int(i);
   }
-  const std::string_view wanted(deviceName, strnlen(deviceName, sizeof DisplayDeviceShortA::DeviceName + 1));
+  return -1;
+}
+
+// The device a service call names, by the name it is listed under: an empty or absent name
+// means the primary display.
+const Monitor* FindMonitor(const DisplayState& state, LPCSTR deviceName) {
+  const int index = deviceName == nullptr || deviceName[0] == '\0' ? FlaggedPrimary(state)
+                                                                    : FindListedName(ListedNames, deviceName);
+  return index >= 0 && std::size_t(index) < state.Monitors.size() ? &state.Monitors[std::size_t(index)] : nullptr;
+}
+
+const Monitor* MonitorNamed(const DisplayState& state, const std::string& connector) {
   for (const Monitor& monitor : state.Monitors) {
-    if (std::string_view(monitor.Connector).substr(0, sizeof DisplayDeviceShortA::DeviceName) == wanted) {
-      return &monitor;
-    }
+    if (monitor.Connector == connector) return &monitor;
   }
   return nullptr;
+}
+
+const MonitorMode* CurrentModeOf(const DisplayState& state, const std::string& connector) {
+  const Monitor* monitor = MonitorNamed(state, connector);
+  if (monitor == nullptr || monitor->CurrentMode < 0) return nullptr;
+  return &monitor->Modes[std::size_t(monitor->CurrentMode)];
 }
 
 struct Size {
@@ -81,27 +99,31 @@ Size OrientedSize(const MonitorMode& mode, std::uint32_t transform) {
   return {mode.Width, mode.Height};
 }
 
-// What the logical monitor measures in the layout when it shows the mode.
-Size LayoutSize(const DisplayState& state, const LogicalMonitor& logical, const MonitorMode& mode) {
-  Size size = OrientedSize(mode, logical.Transform);
-  if (state.LayoutMode == LayoutModeLogical && logical.Scale > 0) {
-    size.Width = Rounded(size.Width / logical.Scale);
-    size.Height = Rounded(size.Height / logical.Scale);
-  }
-  return size;
+// One side of a logical monitor in the layout; false when it would not be a whole number of
+// units from 1 to the 32-bit limit (a scale that is not a number, 0, or tiny).
+bool LayoutSide(std::int32_t pixels, double scale, bool logicalLayout, std::int32_t& side) {
+  const double units = logicalLayout ? pixels / scale : pixels;
+  if (!(units >= 0.5 && units < 2147483647.0)) return false;
+  side = Rounded(units);
+  return true;
 }
 
-const MonitorMode* CurrentModeOf(const DisplayState& state, const std::string& connector) {
-  for (const Monitor& monitor : state.Monitors) {
-    if (monitor.Connector == connector && monitor.CurrentMode >= 0) return &monitor.Modes[std::size_t(monitor.CurrentMode)];
-  }
-  return nullptr;
+// What the logical monitor measures in the layout when it shows the mode at the scale.
+bool LayoutSize(const DisplayState& state, const LogicalMonitor& logical, const MonitorMode& mode, double scale,
+                LayoutRect& rect) {
+  const Size size = OrientedSize(mode, logical.Transform);
+  const bool logicalLayout = state.LayoutMode == LayoutModeLogical;
+  rect.X = logical.X;
+  rect.Y = logical.Y;
+  return LayoutSide(size.Width, scale, logicalLayout, rect.Width) &&
+         LayoutSide(size.Height, scale, logicalLayout, rect.Height);
 }
 
-// The layout as it stands, in ApplyMonitorsConfig's terms. False when a monitor of a logical
-// monitor has no current mode: no layout can then be stated.
-bool CurrentLayout(const DisplayState& state, std::vector<LogicalMonitorLayout>& layout) {
+// The layout as it stands, in ApplyMonitorsConfig's terms, and each logical monitor's place.
+// False when a monitor of a logical monitor has no current mode or a place cannot be told.
+bool CurrentLayout(const DisplayState& state, std::vector<LogicalMonitorLayout>& layout, std::vector<LayoutRect>& rects) {
   layout.clear();
+  rects.clear();
   for (const LogicalMonitor& logical : state.LogicalMonitors) {
     LogicalMonitorLayout entry{logical.X, logical.Y, logical.Scale, logical.Transform, logical.Primary, {}};
     for (const std::string& connector : logical.Connectors) {
@@ -109,34 +131,62 @@ bool CurrentLayout(const DisplayState& state, std::vector<LogicalMonitorLayout>&
       if (mode == nullptr) return false;
       entry.Monitors.push_back({connector, mode->Id});
     }
-    if (entry.Monitors.empty()) return false;
+    LayoutRect rect;
+    if (entry.Monitors.empty() ||
+        !LayoutSize(state, logical, *CurrentModeOf(state, logical.Connectors.front()), logical.Scale, rect)) {
+      return false;
+    }
     layout.push_back(std::move(entry));
+    rects.push_back(rect);
   }
   return true;
 }
 
-bool Touch(std::int32_t start, std::int32_t length, std::int32_t otherStart, std::int32_t otherLength) {
-  return start <= otherStart + otherLength && otherStart <= start + length;
-}
-
-// Gives the logical monitor `changed` a new size in the layout and moves the logical monitors
-// that touched its right or bottom edge so that they still do: Mutter takes only layouts
-// whose logical monitors are adjacent.
-void KeepNeighboursAdjacent(const DisplayState& state, std::size_t changed, Size before, Size after,
-                            std::vector<LogicalMonitorLayout>& layout) {
-  const LogicalMonitor& target = state.LogicalMonitors[changed];
-  for (std::size_t i = 0; i < state.LogicalMonitors.size(); ++i) {
-    const LogicalMonitor& other = state.LogicalMonitors[i];
-    const MonitorMode* mode = other.Connectors.empty() ? nullptr : CurrentModeOf(state, other.Connectors.front());
-    if (i == changed || mode == nullptr) continue;
-    const Size size = LayoutSize(state, other, *mode);
-    if (other.X == target.X + before.Width && Touch(target.Y, before.Height, other.Y, size.Height)) {
-      layout[i].X += after.Width - before.Width;
-    }
-    if (other.Y == target.Y + before.Height && Touch(target.X, before.Width, other.X, size.Width)) {
-      layout[i].Y += after.Height - before.Height;
+// The monitor's mode of that size on the desktop: progressive before interlaced, as X11
+// RandR chooses, then the refresh nearest the given one. Null when it has none.
+const MonitorMode* ModeOfSize(const Monitor& monitor, std::uint32_t transform, DWORD width, DWORD height,
+                              double refreshHz) {
+  const MonitorMode* chosen = nullptr;
+  for (const MonitorMode& mode : monitor.Modes) {
+    const Size size = OrientedSize(mode, transform);
+    if (DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
+    if (chosen == nullptr || (chosen->Interlaced && !mode.Interlaced) ||
+        (chosen->Interlaced == mode.Interlaced &&
+         std::fabs(mode.RefreshHz - refreshHz) < std::fabs(chosen->RefreshHz - refreshHz))) {
+      chosen = &mode;
     }
   }
+  return chosen;
+}
+
+bool Supports(const MonitorMode& mode, double scale) {
+  for (double supported : mode.Scales) {
+    if (std::fabs(supported - scale) < 1e-6) return true;
+  }
+  return false;
+}
+
+// The scale for a logical monitor showing the modes: the current one where every mode
+// supports it, else the supported one nearest it; the current one too when Mutter names no
+// scales. False when the modes share no scale.
+bool ScaleFor(const std::vector<const MonitorMode*>& modes, double current, double& scale) {
+  scale = current;
+  const MonitorMode* named = nullptr;
+  for (const MonitorMode* mode : modes) {
+    if (!mode->Scales.empty()) named = mode;
+  }
+  if (named == nullptr) return true;
+  bool found = false;
+  for (double candidate : named->Scales) {
+    const bool shared = std::all_of(modes.begin(), modes.end(), [&](const MonitorMode* mode) {
+      return mode->Scales.empty() || Supports(*mode, candidate);
+    });
+    if (shared && (!found || std::fabs(candidate - current) < std::fabs(scale - current))) {
+      scale = candidate;
+      found = true;
+    }
+  }
+  return found;
 }
 
 // What one attempt at a change came to; Asked tells whether Mutter was asked (and refused,
@@ -151,40 +201,58 @@ Attempt Apply(const DisplayState& state, const std::vector<LogicalMonitorLayout>
   return {applied ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED, true};
 }
 
+// Every monitor of the logical monitor (a mirror group has several) takes its mode of the
+// size asked for, each nearest its own refresh; the layout rule places the rest.
 Attempt ChangeMode(const DisplayState& state, const Monitor& monitor, const DEVMODEA& request) {
   const int logicalIndex = LogicalMonitorOf(state, monitor);
   if (logicalIndex < 0 || monitor.CurrentMode < 0) return {};
   if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return {DISP_CHANGE_BADMODE};
   const LogicalMonitor& logical = state.LogicalMonitors[std::size_t(logicalIndex)];
-  const MonitorMode& current = monitor.Modes[std::size_t(monitor.CurrentMode)];
-  const Size shown = OrientedSize(current, logical.Transform);
+  const Size shown = OrientedSize(monitor.Modes[std::size_t(monitor.CurrentMode)], logical.Transform);
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
   const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
-  const MonitorMode* chosen = nullptr;
-  for (const MonitorMode& mode : monitor.Modes) {
-    const Size size = OrientedSize(mode, logical.Transform);
-    if (DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
-    if (chosen == nullptr ||
-        std::fabs(mode.RefreshHz - current.RefreshHz) < std::fabs(chosen->RefreshHz - current.RefreshHz)) {
-      chosen = &mode;
-    }
+
+  std::vector<const MonitorMode*> chosen;
+  for (const std::string& connector : logical.Connectors) {
+    const Monitor* member = MonitorNamed(state, connector);
+    const MonitorMode* current = CurrentModeOf(state, connector);
+    if (member == nullptr || current == nullptr) return {};
+    const MonitorMode* mode = ModeOfSize(*member, logical.Transform, width, height, current->RefreshHz);
+    if (mode == nullptr) return {DISP_CHANGE_BADMODE};
+    chosen.push_back(mode);
   }
-  if (chosen == nullptr) return {DISP_CHANGE_BADMODE};
+  double scale = 1;
+  if (!ScaleFor(chosen, logical.Scale, scale)) return {DISP_CHANGE_BADMODE};
 
   std::vector<LogicalMonitorLayout> layout;
-  if (!CurrentLayout(state, layout)) return {};
-  for (MonitorAssignment& assignment : layout[std::size_t(logicalIndex)].Monitors) {
-    if (assignment.Connector == monitor.Connector) assignment.ModeId = chosen->Id;
+  std::vector<LayoutRect> rects;
+  LayoutRect resized;
+  if (!CurrentLayout(state, layout, rects) || !LayoutSize(state, logical, *chosen.front(), scale, resized)) return {};
+  const auto placed = ResizeInLayout(rects, std::size_t(logicalIndex), resized.Width, resized.Height);
+  if (!placed) return {};
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    layout[i].X = (*placed)[i].X;
+    layout[i].Y = (*placed)[i].Y;
   }
-  KeepNeighboursAdjacent(state, std::size_t(logicalIndex), LayoutSize(state, logical, current),
-                         LayoutSize(state, logical, *chosen), layout);
+  LogicalMonitorLayout& changed = layout[std::size_t(logicalIndex)];
+  changed.Scale = scale;
+  for (std::size_t i = 0; i < changed.Monitors.size(); ++i) changed.Monitors[i].ModeId = chosen[i]->Id;
   return Apply(state, layout);
 }
 
+// The monitor's logical monitor becomes the primary one. Its other monitors (a mirror group)
+// carry no flag of their own: for one of them, when its group already is primary, Mutter
+// would be asked for nothing new, and the flag could still not move to it, so it is not asked
+// and the change is reported as not made.
 Attempt SetPrimary(const DisplayState& state, const Monitor& monitor) {
   const int logicalIndex = LogicalMonitorOf(state, monitor);
   std::vector<LogicalMonitorLayout> layout;
-  if (logicalIndex < 0 || !CurrentLayout(state, layout)) return {};
+  std::vector<LayoutRect> rects;
+  if (logicalIndex < 0 || !CurrentLayout(state, layout, rects)) return {};
+  if (state.LogicalMonitors[std::size_t(logicalIndex)].Primary) {
+    const bool flagged = &state.Monitors[std::size_t(FlaggedPrimary(state))] == &monitor;
+    return {flagged ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED};
+  }
   for (std::size_t i = 0; i < layout.size(); ++i) layout[i].Primary = int(i) == logicalIndex;
   return Apply(state, layout);
 }
@@ -219,12 +287,9 @@ BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA*
   if (state == nullptr || deviceNumber >= state->Monitors.size()) return 0;
   const Monitor& monitor = state->Monitors[deviceNumber];
   DWORD stateFlags = 0;
-  const int logical = LogicalMonitorOf(*state, monitor);
-  if (logical >= 0) {
-    stateFlags |= DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
-    if (state->LogicalMonitors[std::size_t(logical)].Primary) stateFlags |= DISPLAY_DEVICE_PRIMARY_DEVICE;
-  }
-  FillDeviceRecord(*record, monitor.Connector, monitor.Description, stateFlags);
+  if (LogicalMonitorOf(*state, monitor) >= 0) stateFlags |= DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
+  if (FlaggedPrimary(*state) == int(deviceNumber)) stateFlags |= DISPLAY_DEVICE_PRIMARY_DEVICE;
+  FillDeviceRecord(*record, ListedNames[deviceNumber], monitor.Description, stateFlags);
   return 1;
 }
 
