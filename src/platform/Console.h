@@ -34,7 +34,8 @@ bool StdOutIsConsole();
 // Writes all bytes to standard output: 0, or the error code of the failure.
 int WriteStdOut(const char* bytes, std::size_t count);
 
-// Writes the failure report to standard error in the console's code page; failures are ignored.
+// Writes to standard error in the console's code page, failures ignored: the failure report,
+// or one CR LF line from a display service that cannot put the displays back as they were.
 void WriteStdErr(const std::string& text);
 
 // The file name of the running program, without its folder.

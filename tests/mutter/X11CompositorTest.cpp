@@ -74,6 +74,14 @@ TEST_F(MutterOnX11, ChangesGoThroughMutterAndKeepTheLayoutAdjacent) {
   }
 }
 
+// The X11 service tells Mutter's window manager by its EWMH check window.
+TEST_F(MutterOnX11, TheX11ServiceTellsGnomesWindowManager) {
+  RunOptions options;
+  options.Environment = {{"DISPLAY", Server->Display}};
+  options.TimeoutSeconds = 20;
+  EXPECT_EQ(RunProgram(WM_PROBE_PATH, options).Out, "1\n");
+}
+
 TEST_F(MutterOnX11, ServiceChosenByTheNamesOwner) {
   const MutterSession emptyBus(std::vector<std::string>{});
   const struct {

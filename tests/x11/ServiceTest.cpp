@@ -2,8 +2,10 @@
 // records hold, and the choices of a mode change that the command line cannot make.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -31,6 +33,21 @@ class X11Service : public testing::Test {
   static std::unique_ptr<DummyXServer> Server;
 };
 std::unique_ptr<DummyXServer> X11Service::Server;
+
+// What the call writes to standard error (here sent to a file while it runs).
+template <typename Call>
+std::string StdErrOf(Call call) {
+  const TempFolder folder;
+  const std::string path = folder.File("stderr");
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int saved = dup(STDERR_FILENO);
+  dup2(file, STDERR_FILENO);
+  close(file);
+  call();
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  return ReadFile(path);
+}
 
 DEVMODEA Filled(char byte) {
   DEVMODEA mode;
@@ -166,12 +183,60 @@ TEST_F(X11Service, RefusedStepPutsBackTheEarlierOnes) {
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
     mode.dmPelsWidth = 1280;
     mode.dmPelsHeight = 720;
-    const LONG result = x11::ChangeDisplaySettingsExA("DUMMY1", &mode, nullptr, 0, nullptr);
+    LONG result = DISP_CHANGE_SUCCESSFUL;
+    const std::string err = StdErrOf([&] { result = x11::ChangeDisplaySettingsExA("DUMMY1", &mode, nullptr, 0, nullptr); });
     const XrandrState after = QueryState(*Server);
     for (const std::string& name : taken) Server->Xrandr({"--addmode", "DUMMY1", name});
     TearDown();
     EXPECT_EQ(result, DISP_CHANGE_FAILED);
+    EXPECT_EQ(err, "");
     EXPECT_EQ(after.Screen, expected.Screen);
     EXPECT_EQ(after.Outputs, expected.Outputs);
+  }
+}
+
+// A restore step the server refuses: the change fails and one line on standard error names
+// what was not put back. Another client changes the layout after the state was read: it
+// takes away the mode DUMMY1 showed (after moving DUMMY1 off it), or moves DUMMY1 beyond the
+// old screen's right edge, and makes the change itself fail (DUMMY0 too wide for the
+// smaller screen, or DUMMY1's 1280x720 modes gone).
+TEST_F(X11Service, ARestoreTheServerRefusesIsTold) {
+  const struct {
+    const char* What;
+    std::vector<std::string> Setup;          // before the state is read
+    std::vector<std::vector<std::string>> Meanwhile;  // after
+    std::vector<std::string> Taken;          // DUMMY1's modes taken away meanwhile
+    DWORD Width, Height;                     // asked of DUMMY1
+    std::string Err;
+  } cases[] = {
+      {"the mode",
+       {"--output", "DUMMY1", "--mode", "1280x720_45", "--pos", "0x768", "--fb", "1280x1488"},
+       {{"--output", "DUMMY0", "--mode", "1280x720_70", "--output", "DUMMY1", "--mode", "640x480"},
+        {"--delmode", "DUMMY1", "1280x720_45"}},
+       {"1280x720_45"}, 1024, 576, "Could not put back the mode 1280x720 of DUMMY1\r\n"},
+      {"the screen size",
+       {},
+       {{"--delmode", "DUMMY1", "1280x720_45"}, {"--delmode", "DUMMY1", "1280x720_70"},
+        {"--output", "DUMMY1", "--pos", "1100x0", "--fb", "2124x768"}},
+       {"1280x720_45", "1280x720_70"}, 1280, 720, "Could not put back the screen size 2048x768\r\n"},
+  };
+  for (const auto& step : cases) {
+    SCOPED_TRACE(step.What);
+    if (!step.Setup.empty()) Server->Xrandr(step.Setup);
+    ASSERT_EQ(x11::ChangeDisplaySettingsExA("DUMMY0", nullptr, nullptr, CDS_SET_PRIMARY, nullptr), DISP_CHANGE_SUCCESSFUL);
+    DisplayDeviceShortA record{};
+    record.cb = sizeof record;
+    ASSERT_NE(x11::EnumDisplayDevicesA(nullptr, 1, &record, 0), 0);
+    for (const std::vector<std::string>& change : step.Meanwhile) Server->Xrandr(change);
+    DEVMODEA mode = Filled(0);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmPelsWidth = step.Width;
+    mode.dmPelsHeight = step.Height;
+    LONG result = DISP_CHANGE_SUCCESSFUL;
+    const std::string err = StdErrOf([&] { result = x11::ChangeDisplaySettingsExA("DUMMY1", &mode, nullptr, 0, nullptr); });
+    for (const std::string& name : step.Taken) Server->Xrandr({"--addmode", "DUMMY1", name});
+    TearDown();
+    EXPECT_EQ(result, DISP_CHANGE_FAILED);
+    EXPECT_EQ(err, step.Err);
   }
 }

@@ -2,7 +2,10 @@
 // the default screen's outputs through XCB. Only X11 and RandR knowledge belongs here.
 #include "X11Display.h"
 
+#include "../Console.h"
 #include "../DeviceRecord.h"
+#include "../linux/DeviceNames.h"
+#include "X11Connection.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -16,25 +19,8 @@
 #include <string_view>
 #include <vector>
 
+namespace x11 {
 namespace {
-
-// A reply that XCB allocated; freed with free().
-struct FreeDeleter {
-  void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
-// Collects the reply of a cookie; an X error or a broken connection gives null. Errors are
-// taken here so that none waits in the event queue.
-template <typename T, typename Cookie>
-XcbReply<T> Collect(T* (*replyFunction)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
-                    xcb_connection_t* connection, Cookie cookie) {
-  xcb_generic_error_t* error = nullptr;
-  XcbReply<T> reply(replyFunction(connection, cookie, &error));
-  std::free(error);
-  return reply;
-}
 
 struct ModeInfo {
   xcb_randr_mode_t Id = XCB_NONE;
@@ -59,7 +45,8 @@ struct CrtcState {
 // One device: an output of the default screen that is connected or drives a CRTC.
 struct Device {
   xcb_randr_output_t Output = XCB_NONE;
-  std::string Name;         // the output's name, bytes
+  std::string Name;         // the name it is listed under: the output's own where that
+                            // leads back to it alone (ListedDeviceNames)
   std::string Description;  // the name of the provider driving it, or the server's vendor
   DWORD StateFlags = 0;
   const CrtcState* Crtc = nullptr;      // the CRTC it drives, if any
@@ -83,6 +70,7 @@ struct ScreenState {
   std::vector<ModeInfo> Modes;
   std::vector<CrtcState> Crtcs;
   std::vector<Device> Devices;
+  std::vector<std::string> ListedNames;  // each device's Name, in the same order
 };
 
 xcb_connection_t* Connection = nullptr;
@@ -99,7 +87,7 @@ constexpr std::uint32_t RandrMinor = 4;
 // The name of XWayland's extension, and how the names of its outputs begin.
 constexpr std::string_view XwaylandName = "XWAYLAND";
 
-bool ConnectionUsable() { return Connection != nullptr && xcb_connection_has_error(Connection) == 0; }
+bool ConnectionUsable() { return Connection != nullptr && ServerUsable(); }
 
 DWORD BitsPerPixelOfDepth(const xcb_setup_t* setup, std::uint8_t depth) {
   for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats)) {
@@ -114,8 +102,8 @@ bool Connect() {
   if (!ConnectionTried) {
     ConnectionTried = true;
     int screenNumber = 0;
-    Connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(Connection) != 0) return false;
+    Connection = ServerConnection(&screenNumber);
+    if (Connection == nullptr) return false;
     const xcb_setup_t* setup = xcb_get_setup(Connection);
     auto screens = xcb_setup_roots_iterator(setup);
     for (; screens.rem > 0 && screenNumber > 0; --screenNumber) xcb_screen_next(&screens);
@@ -125,6 +113,7 @@ bool Connect() {
     VendorString.assign(xcb_setup_vendor(setup), static_cast<std::size_t>(xcb_setup_vendor_length(setup)));
   }
   if (!ConnectionUsable() || Screen == nullptr) return false;
+  // Asked when the connection was opened: answered without waiting.
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(Connection, &xcb_randr_id);
   return randr != nullptr && randr->present != 0;
 }
@@ -133,7 +122,11 @@ constexpr std::uint16_t NotProgressive = XCB_RANDR_MODE_FLAG_INTERLACE | XCB_RAN
 
 // A value of zero or more to the nearest whole number, halves up, as lround would; here so
 // that the program needs no maths library at run time, one shared library fewer to load.
+// Only for values that FitsDword.
 std::uint32_t Rounded(double value) { return static_cast<std::uint32_t>(value + 0.5); }
+
+// Whether a value of zero or more, rounded, fits a DWORD field of a record.
+bool FitsDword(double value) { return value + 0.5 < 4294967296.0; }
 
 double RefreshOf(const xcb_randr_mode_info_t& mode) {
   double lines = mode.vtotal;
@@ -168,13 +161,13 @@ bool ReadState() {
   const auto geometryCookie = xcb_get_geometry(Connection, root);
   const auto providersCookie = xcb_randr_get_providers(Connection, root);
   const auto xwaylandCookie = xcb_query_extension(Connection, XwaylandName.size(), XwaylandName.data());
-  const auto version = Collect(xcb_randr_query_version_reply, Connection, versionCookie);
-  const auto range = Collect(xcb_randr_get_screen_size_range_reply, Connection, rangeCookie);
-  const auto resources = Collect(xcb_randr_get_screen_resources_current_reply, Connection, resourcesCookie);
-  const auto primary = Collect(xcb_randr_get_output_primary_reply, Connection, primaryCookie);
-  const auto geometry = Collect(xcb_get_geometry_reply, Connection, geometryCookie);
-  const auto providers = Collect(xcb_randr_get_providers_reply, Connection, providersCookie);
-  const auto xwayland = Collect(xcb_query_extension_reply, Connection, xwaylandCookie);
+  const auto version = Collect(xcb_randr_query_version_reply, versionCookie);
+  const auto range = Collect(xcb_randr_get_screen_size_range_reply, rangeCookie);
+  const auto resources = Collect(xcb_randr_get_screen_resources_current_reply, resourcesCookie);
+  const auto primary = Collect(xcb_randr_get_output_primary_reply, primaryCookie);
+  const auto geometry = Collect(xcb_get_geometry_reply, geometryCookie);
+  const auto providers = Collect(xcb_randr_get_providers_reply, providersCookie);
+  const auto xwayland = Collect(xcb_query_extension_reply, xwaylandCookie);
   if (!version || !resources || !range || !geometry || !xwayland) return false;
   // Panning came with RandR 1.3; older servers answer GetPanning with an error.
   const bool hasPanning = version->major_version > 1 || version->minor_version >= 3;
@@ -215,14 +208,18 @@ bool ReadState() {
   const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_current_modes(resources.get());
   const int modeCount = xcb_randr_get_screen_resources_current_modes_length(resources.get());
   for (int i = 0; i < modeCount; ++i) {
-    State.Modes.push_back({modes[i].id, modes[i].width, modes[i].height, RefreshOf(modes[i]),
+    // A refresh no record holds (any client can add such a mode): the mode is not listed,
+    // cannot be chosen, and a CRTC showing it has no current mode.
+    const double refreshHz = RefreshOf(modes[i]);
+    if (!FitsDword(refreshHz)) continue;
+    State.Modes.push_back({modes[i].id, modes[i].width, modes[i].height, refreshHz,
                            (modes[i].mode_flags & NotProgressive) == 0});
   }
 
   // Every reply is collected, even after a failure, so that none is left behind.
   bool complete = true;
   for (int i = 0; i < crtcCount; ++i) {
-    const auto crtc = Collect(xcb_randr_get_crtc_info_reply, Connection, crtcCookies[i]);
+    const auto crtc = Collect(xcb_randr_get_crtc_info_reply, crtcCookies[i]);
     if (!crtc) {
       complete = false;
       continue;
@@ -232,7 +229,7 @@ bool ReadState() {
                            {crtcOutputs, crtcOutputs + xcb_randr_get_crtc_info_outputs_length(crtc.get())}});
   }
   for (std::size_t i = 0; i < panningCookies.size(); ++i) {
-    const auto panning = Collect(xcb_randr_get_panning_reply, Connection, panningCookies[i]);
+    const auto panning = Collect(xcb_randr_get_panning_reply, panningCookies[i]);
     if (!panning) {
       complete = false;
     } else if (i < State.Crtcs.size() && panning->width > 0 && panning->height > 0) {
@@ -245,7 +242,7 @@ bool ReadState() {
   };
   std::vector<ProviderName> providerNames;
   for (int i = 0; i < providerCount; ++i) {
-    const auto provider = Collect(xcb_randr_get_provider_info_reply, Connection, providerCookies[i]);
+    const auto provider = Collect(xcb_randr_get_provider_info_reply, providerCookies[i]);
     if (!provider) continue;
     const xcb_randr_output_t* providerOutputs = xcb_randr_get_provider_info_outputs(provider.get());
     providerNames.push_back(
@@ -254,7 +251,7 @@ bool ReadState() {
           static_cast<std::size_t>(xcb_randr_get_provider_info_name_length(provider.get()))}});
   }
   for (int i = 0; i < outputCount; ++i) {
-    const auto output = Collect(xcb_randr_get_output_info_reply, Connection, outputCookies[i]);
+    const auto output = Collect(xcb_randr_get_output_info_reply, outputCookies[i]);
     if (!output) {
       complete = false;
       continue;
@@ -280,13 +277,19 @@ bool ReadState() {
       device.StateFlags |= DISPLAY_DEVICE_PRIMARY_DEVICE;
     }
     const xcb_randr_mode_t* outputModes = xcb_randr_get_output_info_modes(output.get());
-    device.Modes.assign(outputModes, outputModes + xcb_randr_get_output_info_modes_length(output.get()));
+    for (int m = 0; m < xcb_randr_get_output_info_modes_length(output.get()); ++m) {
+      if (FindMode(outputModes[m]) != nullptr) device.Modes.push_back(outputModes[m]);
+    }
     State.Devices.push_back(std::move(device));
   }
   if (!complete || !ConnectionUsable()) {
     State = ScreenState{};
     return false;
   }
+  std::vector<std::string> ownNames;
+  for (const Device& device : State.Devices) ownNames.push_back(device.Name);
+  State.ListedNames = ListedDeviceNames(ownNames);
+  for (std::size_t i = 0; i < State.Devices.size(); ++i) State.Devices[i].Name = State.ListedNames[i];
   if (!primary || primary->output == XCB_NONE) {
     for (Device& device : State.Devices) {
       if ((device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0) {
@@ -311,8 +314,8 @@ const ScreenState* CurrentState() {
   return nullptr;
 }
 
-// The device a service call names: an empty or absent name means the primary display. A
-// name is compared as it fits the record, at most 32 bytes.
+// The device a service call names: an empty or absent name means the primary display; any
+// other leads to the one device listed under it.
 const Device* FindDevice(LPCSTR deviceName) {
   const ScreenState* state = CurrentState();
   if (state == nullptr) return nullptr;
@@ -322,11 +325,8 @@ const Device* FindDevice(LPCSTR deviceName) {
     }
     return nullptr;
   }
-  const std::string_view wanted(deviceName, strnlen(deviceName, sizeof DisplayDeviceShortA::DeviceName + 1));
-  for (const Device& device : state->Devices) {
-    if (std::string_view(device.Name).substr(0, sizeof DisplayDeviceShortA::DeviceName) == wanted) return &device;
-  }
-  return nullptr;
+  const int found = FindListedName(state->ListedNames, deviceName);
+  return found < 0 ? nullptr : &state->Devices[static_cast<std::size_t>(found)];
 }
 
 bool Rotated(std::uint16_t rotation) {
@@ -357,19 +357,11 @@ void FillMode(DEVMODEA& record, const ModeInfo& mode, std::uint16_t rotation) {
   record.dmDisplayFrequency = Rounded(mode.RefreshHz);
 }
 
-// Sends a request and waits for the server's verdict on it.
-bool Checked(xcb_void_cookie_t cookie) {
-  xcb_generic_error_t* error = xcb_request_check(Connection, cookie);
-  const bool ok = error == nullptr;
-  std::free(error);
-  return ok && ConnectionUsable();
-}
-
 bool SetCrtc(const CrtcState& crtc, xcb_randr_mode_t mode, const std::vector<xcb_randr_output_t>& outputs) {
   const auto cookie = xcb_randr_set_crtc_config(Connection, crtc.Id, XCB_CURRENT_TIME, State.ConfigTimestamp,
                                                 crtc.X, crtc.Y, mode, crtc.Rotation,
                                                 static_cast<std::uint32_t>(outputs.size()), outputs.data());
-  const auto reply = Collect(xcb_randr_set_crtc_config_reply, Connection, cookie);
+  const auto reply = Collect(xcb_randr_set_crtc_config_reply, cookie);
   return reply && reply->status == XCB_RANDR_SET_CONFIG_SUCCESS;
 }
 
@@ -390,14 +382,25 @@ bool SetPanning(const CrtcState& crtc) {
   const auto cookie = xcb_randr_set_panning(Connection, crtc.Id, XCB_CURRENT_TIME, p.left, p.top, p.width, p.height,
                                             p.track_left, p.track_top, p.track_width, p.track_height, p.border_left,
                                             p.border_top, p.border_right, p.border_bottom);
-  const auto reply = Collect(xcb_randr_set_panning_reply, Connection, cookie);
+  const auto reply = Collect(xcb_randr_set_panning_reply, cookie);
   return reply && reply->status == XCB_RANDR_SET_CONFIG_SUCCESS;
+}
+
+// A device name as the output layer shows it: control characters as ?, so that the line
+// stays one line and sends the terminal nothing.
+std::string Shown(std::string name) {
+  for (char& byte : name) {
+    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) byte = '?';
+  }
+  return name;
 }
 
 bool HasPanning(const CrtcState& crtc) { return crtc.Panning.width > 0 && crtc.Panning.height > 0; }
 
 // The right and bottom edges a CRTC needs the screen to reach, showing a mode of this size
-// on the desktop: its panning area as well, where it pans.
+// on the desktop: its panning area as well, where it pans. Positions are 16-bit and sizes
+// 16-bit unsigned, so the sums stay far inside an int; whether they fit the screen is the
+// caller's check against the server's largest size.
 Size ScreenNeeded(const CrtcState& crtc, Size shown) {
   Size needed{crtc.X + shown.Width, crtc.Y + shown.Height};
   if (HasPanning(crtc)) {
@@ -434,6 +437,7 @@ LONG ApplyMode(const Device& device, const ModeInfo& mode) {
   const Size before = ScreenNeeded(target, OnDesktop(*current, target.Rotation));
   const bool targetOff = resize && (before.Width > screen.Width || before.Height > screen.Height);
 
+  if (!ConnectionUsable()) return DISP_CHANGE_FAILED;
   xcb_grab_server(Connection);
   bool ok = true;
   bool switchedOff = false;
@@ -448,13 +452,27 @@ LONG ApplyMode(const Device& device, const ModeInfo& mode) {
   if (ok && HasPanning(target)) ok = SetPanning(target);
   if (!ok) {
     // Off first, so that the old mode finds the old screen size whichever way it changed.
-    if (set && resized) SetCrtc(target, XCB_NONE, {});
-    if (resized) SetScreenSize(State.Width, State.Height);
-    if (set || switchedOff) SetCrtc(target, target.Mode, target.Outputs);
-    if (set && HasPanning(target)) SetPanning(target);
+    // What could not be put back is told, the first such step alone: the steps after it
+    // fail with it as a rule.
+    std::string notPutBack;
+    const auto unless = [&notPutBack](bool putBack, const std::string& what) {
+      if (!putBack && notPutBack.empty()) notPutBack = what;
+    };
+    const Size old = OnDesktop(*current, target.Rotation);
+    const std::string oldMode = std::to_string(old.Width) + "x" + std::to_string(old.Height);
+    if (set && resized) unless(SetCrtc(target, XCB_NONE, {}), "the mode " + oldMode + " of " + Shown(device.Name));
+    if (resized) {
+      unless(SetScreenSize(State.Width, State.Height),
+             "the screen size " + std::to_string(State.Width) + "x" + std::to_string(State.Height));
+    }
+    if (set || switchedOff) {
+      unless(SetCrtc(target, target.Mode, target.Outputs), "the mode " + oldMode + " of " + Shown(device.Name));
+    }
+    if (set && HasPanning(target)) unless(SetPanning(target), "the panning of " + Shown(device.Name));
+    if (!notPutBack.empty()) WriteStdErr("Could not put back " + notPutBack + "\r\n");
   }
-  xcb_ungrab_server(Connection);
-  xcb_flush(Connection);
+  if (ConnectionUsable()) xcb_ungrab_server(Connection);
+  FlushRequests();
   return ok ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
 }
 
@@ -493,8 +511,6 @@ LONG ChangeMode(const Device& device, const DEVMODEA& request) {
 }
 
 }  // namespace
-
-namespace x11 {
 
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD) {
   // A named device would ask for its monitors, which RandR does not tell apart from outputs.
@@ -535,13 +551,51 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
   } else if (mode != nullptr) {
     result = ChangeMode(*device, *mode);
   } else if ((flags & CDS_SET_PRIMARY) != 0) {
-    result = Checked(xcb_randr_set_output_primary_checked(Connection, Screen->root, device->Output))
+    result = ConnectionUsable() &&
+                     Checked(xcb_randr_set_output_primary_checked(Connection, Screen->root, device->Output))
                  ? DISP_CHANGE_SUCCESSFUL
                  : DISP_CHANGE_FAILED;
   }
   // Whatever the server now holds is read at the next query.
   StateStale = true;
   return result;
+}
+
+// The window manager names its check window on the root window, and the window names
+// itself: a property left behind by a window manager that went no longer holds.
+bool GnomeWindowManager() {
+  if (!Connect()) return false;
+  const std::string_view atomNames[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "UTF8_STRING"};
+  xcb_intern_atom_cookie_t atomCookies[std::size(atomNames)];
+  for (std::size_t i = 0; i < std::size(atomNames); ++i) {
+    atomCookies[i] = xcb_intern_atom(Connection, 1, static_cast<std::uint16_t>(atomNames[i].size()), atomNames[i].data());
+  }
+  xcb_atom_t atoms[std::size(atomNames)];
+  for (std::size_t i = 0; i < std::size(atomNames); ++i) {
+    const auto atom = Collect(xcb_intern_atom_reply, atomCookies[i]);
+    atoms[i] = atom ? atom->atom : xcb_atom_t{XCB_NONE};
+  }
+  const xcb_atom_t check = atoms[0], wmName = atoms[1], utf8String = atoms[2];
+  if (check == XCB_NONE || wmName == XCB_NONE || utf8String == XCB_NONE) return false;
+  // The check window named by a window, or XCB_NONE.
+  const auto checkWindowOf = [check](const XcbReply<xcb_get_property_reply_t>& property) {
+    if (!property || property->type != XCB_ATOM_WINDOW || property->format != 32 ||
+        xcb_get_property_value_length(property.get()) < 4) {
+      return xcb_window_t{XCB_NONE};
+    }
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(property.get()));
+  };
+  const xcb_window_t window = checkWindowOf(
+      Collect(xcb_get_property_reply, xcb_get_property(Connection, 0, Screen->root, check, XCB_ATOM_WINDOW, 0, 1)));
+  if (window == XCB_NONE) return false;
+  const auto ownCookie = xcb_get_property(Connection, 0, window, check, XCB_ATOM_WINDOW, 0, 1);
+  const auto nameCookie = xcb_get_property(Connection, 0, window, wmName, utf8String, 0, 16);
+  const xcb_window_t own = checkWindowOf(Collect(xcb_get_property_reply, ownCookie));
+  const auto name = Collect(xcb_get_property_reply, nameCookie);
+  if (own != window || !name || name->type != utf8String || name->format != 8) return false;
+  const std::string_view shown(static_cast<const char*>(xcb_get_property_value(name.get())),
+                               static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+  return shown == "GNOME Shell" || shown == "Mutter";
 }
 
 }  // namespace x11

@@ -10,4 +10,9 @@ BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA*
 BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode);
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter);
 
+// Whether the server's window manager is GNOME's (Mutter or GNOME Shell), as its EWMH check
+// window tells; false when it cannot be told. Asked on the service's own connection, with
+// the same deadline on every reply.
+bool GnomeWindowManager();
+
 }  // namespace x11
