@@ -1,31 +1,53 @@
 // The Linux product's display service: the three display calls, forwarded to the service
 // chosen once per run. Only the choice belongs here; each service lives in its own folder.
+#include "../Console.h"
 #include "../DisplayService.h"
+#include "../mutter/MutterBus.h"
 #include "../mutter/MutterDisplay.h"
 #include "../x11/X11Display.h"
 
 namespace {
 
+enum class Service { Mutter, X11 };
+
 // GNOME's compositor where its DisplayConfig name has an owner on the session bus (Wayland
-// or X11 alike), else X11 RandR on DISPLAY. Decided at the first call, kept for the run.
-bool UseMutter() {
-  static const bool useMutter = mutter::Available();
-  return useMutter;
+// or X11 alike); else X11 RandR on DISPLAY. Decided at the first call, kept for the run.
+Service Choose() {
+  if (mutter::Available()) return Service::Mutter;
+  return Service::X11;
+}
+
+Service Chosen() {
+  static const Service chosen = Choose();
+  return chosen;
+}
+
+// A change through RandR under GNOME on X11 would go behind Mutter's back and leave a layout
+// it refuses. That happens only when the session bus was there but its library could not be
+// loaded; the window manager is asked only then, and only for a change.
+bool ChangeWouldBypassGnome() {
+  if (!mutter::BusLibraryMissing() || !x11::GnomeWindowManager()) return false;
+  WriteStdErr("GNOME's display interface could not be reached (libsystemd could not be loaded): nothing changed.\r\n");
+  return true;
 }
 
 }  // namespace
 
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD flags) {
-  if (UseMutter()) return mutter::EnumDisplayDevicesA(device, deviceNumber, record, flags);
+  const Service service = Chosen();
+  if (service == Service::Mutter) return mutter::EnumDisplayDevicesA(device, deviceNumber, record, flags);
   return x11::EnumDisplayDevicesA(device, deviceNumber, record, flags);
 }
 
 BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
-  if (UseMutter()) return mutter::EnumDisplaySettingsA(deviceName, modeNumber, mode);
+  const Service service = Chosen();
+  if (service == Service::Mutter) return mutter::EnumDisplaySettingsA(deviceName, modeNumber, mode);
   return x11::EnumDisplaySettingsA(deviceName, modeNumber, mode);
 }
 
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter) {
-  if (UseMutter()) return mutter::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
+  const Service service = Chosen();
+  if (service == Service::Mutter) return mutter::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
+  if (ChangeWouldBypassGnome()) return DISP_CHANGE_FAILED;
   return x11::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
 }
