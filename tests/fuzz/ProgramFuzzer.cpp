@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +19,8 @@ int TavelonMain(int argc, char** argv);
 namespace {
 
 struct FuzzMode {
-  DWORD Width, Height, Bits;
+  DWORD Width, Height, Bits, Frequency, Fields;
+  LONG X, Y;
 };
 
 struct FuzzDevice {
@@ -67,7 +67,9 @@ void CheckKnownDevice(LPCSTR name) {
 }
 
 FuzzMode ConsumeMode(FuzzedDataProvider& data) {
-  return {data.ConsumeIntegral<DWORD>(), data.ConsumeIntegral<DWORD>(), data.ConsumeIntegral<DWORD>()};
+  return {data.ConsumeIntegral<DWORD>(), data.ConsumeIntegral<DWORD>(), data.ConsumeIntegral<DWORD>(),
+          data.ConsumeIntegral<DWORD>(),  data.ConsumeIntegral<DWORD>(), data.ConsumeIntegral<LONG>(),
+          data.ConsumeIntegral<LONG>()};
 }
 
 void BuildRun(FuzzedDataProvider& data) {
@@ -123,7 +125,10 @@ void Fill(const FuzzMode& from, DEVMODEA& mode) {
   mode.dmPelsWidth = from.Width;
   mode.dmPelsHeight = from.Height;
   mode.dmBitsPerPel = from.Bits;
-  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+  mode.dmDisplayFrequency = from.Frequency;
+  mode.dmPosition = {from.X, from.Y};
+  // Any fields a service may state, the size fields always among them.
+  mode.dmFields = from.Fields | DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
 }
 
 }  // namespace
