@@ -35,7 +35,8 @@
 //                                          // "vanish" (the process exits at the apply),
 //                                          // "silent" (never answered)
 //     "kde_order": ["B", "A"],             // kde_output_order_v1; default: the enabled outputs'
-//                                          // names in order
+//                                          // names in order; null: not offered (older Plasma)
+//     "kde_management_version": 3,         // 2: set_primary_output only (Plasma 5.24 to 5.26)
 //     "kde_primary": "A",                  // when given, kde_primary_output_v1 v2 is offered
 //     "outputs": [
 //       { "name": "A",                     // absent or null: no name event
@@ -170,7 +171,9 @@ void ReadFixture(const std::string& path, bool& wlroots, bool& kde) {
     if (output.CurrentMode >= int(output.Modes.size())) output.CurrentMode = -1;
     State.Outputs.push_back(std::move(output));
   }
-  if (fixture.contains("kde_order")) {
+  State.KdeOrderOffered = !fixture.contains("kde_order") || !fixture["kde_order"].is_null();
+  State.KdeManagementVersion = fixture.value("kde_management_version", 3u);
+  if (State.KdeOrderOffered && fixture.contains("kde_order")) {
     State.KdeOrder = fixture["kde_order"].get<std::vector<std::string>>();
   } else {
     for (const FakeOutput& output : State.Outputs) {

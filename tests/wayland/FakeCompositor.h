@@ -36,6 +36,8 @@ struct FakeState {
   std::vector<FakeOutput> Outputs;
   std::uint32_t Serial = 1;  // zwlr_output_manager_v1.done
   std::vector<std::string> KdeOrder;   // kde_output_order_v1, first = primary
+  bool KdeOrderOffered = true;          // kde_output_order_v1 is offered (Plasma 5.27 and later)
+  std::uint32_t KdeManagementVersion = 3;  // 2: set_primary_output and no set_priority
   std::optional<std::string> KdePrimary;  // offered as kde_primary_output_v1 when set
 };
 

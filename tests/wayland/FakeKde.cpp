@@ -161,6 +161,18 @@ void Commit(const Configuration& configuration) {
   SendStateToAll();
 }
 
+// KWin refuses an output order that leaves out an output that will be enabled.
+bool NamesEveryEnabledOutput(const Configuration& configuration) {
+  bool anyPriority = false;
+  bool everyEnabled = true;
+  for (std::size_t i = 0; i < State.Outputs.size(); ++i) {
+    const PendingOutput& pending = configuration.Outputs[i];
+    anyPriority = anyPriority || pending.Priority.has_value();
+    if (pending.Enabled.value_or(State.Outputs[i].Enabled) && !pending.Priority) everyEnabled = false;
+  }
+  return !anyPriority || everyEnabled;
+}
+
 void Apply(wl_client*, wl_resource* resource) {
   Configuration& configuration = ConfigurationOf(resource);
   if (configuration.Applied) {
@@ -168,6 +180,11 @@ void Apply(wl_client*, wl_resource* resource) {
     return;
   }
   configuration.Applied = true;
+  if (!NamesEveryEnabledOutput(configuration)) {
+    // As KWin: "Provided output order doesn't contain all outputs!"
+    kde_output_configuration_v2_send_failed(resource);
+    return;
+  }
   switch (NextAnswer()) {
     case Answer::Succeeded:
       Commit(configuration);
@@ -250,8 +267,9 @@ void CreateGlobals() {
     wl_global_create(Display, &kde_output_device_v2_interface, 2, reinterpret_cast<void*>(std::intptr_t(i)),
                      BindDevice);
   }
-  wl_global_create(Display, &kde_output_management_v2_interface, 3, nullptr, BindManagement);
-  wl_global_create(Display, &kde_output_order_v1_interface, 1, nullptr, BindOrder);
+  wl_global_create(Display, &kde_output_management_v2_interface, int(State.KdeManagementVersion), nullptr,
+                   BindManagement);
+  if (State.KdeOrderOffered) wl_global_create(Display, &kde_output_order_v1_interface, 1, nullptr, BindOrder);
   if (State.KdePrimary) wl_global_create(Display, &kde_primary_output_v1_interface, 2, nullptr, BindPrimary);
 }
 
