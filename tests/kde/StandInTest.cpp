@@ -9,30 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "FakeCompositorRun.h"
+#include "KdeFixtures.h"
 #include "Process.h"
 #include "Sim.h"
 
 namespace {
 
 using nlohmann::json;
-
-json ModeOf(int width, int height, int refreshMilliHz) {
-  return {{"width", width}, {"height", height}, {"refresh_mhz", refreshMilliHz}};
-}
-
-// DP-1 (1920x1200) with HDMI-A-1 (1280x1024) on its right and DP-2 (1024x768) below it.
-json Desk() {
-  return {{"protocols", {"kde"}},
-          {"outputs",
-           {{{"name", "DP-1"}, {"make", "Dell"}, {"model", "U2415"}, {"position", {0, 0}}, {"current_mode", 0},
-             {"modes",
-              {ModeOf(1920, 1200, 59950), ModeOf(1920, 1080, 50000), ModeOf(1920, 1080, 60000),
-               ModeOf(1024, 768, 60004)}}},
-            {{"name", "HDMI-A-1"}, {"position", {1920, 0}}, {"current_mode", 0},
-             {"modes", {ModeOf(1280, 1024, 60020), ModeOf(1024, 768, 75029)}}},
-            {{"name", "DP-2"}, {"make", "BenQ"}, {"position", {0, 1200}}, {"current_mode", 0},
-             {"modes", {ModeOf(1024, 768, 60000)}}}}}};
-}
 
 RunResult RunOn(const FakeCompositorRun& compositor, const std::vector<std::string>& arguments) {
   RunOptions options;
@@ -246,3 +229,25 @@ TEST(KdeStandIn, PrimaryThroughSetPrimaryOutputCountsOnlyWhenItMoved) {
 }
 
 }  // namespace
+
+TEST(KdeStandIn, HostileOutputsListAndChange) {
+  const FakeCompositorRun compositor(Hostile());
+  const RunResult run = RunOn(compositor, {});
+  std::vector<std::string> names;
+  for (std::size_t at = run.Out.find("Device Name: "); at != std::string::npos; at = run.Out.find("Device Name: ", at + 1)) {
+    names.push_back(run.Out.substr(at + 13, run.Out.find("\r\n", at) - at - 13));
+  }
+  // Eleven devices at most; control characters shown as ?.
+  EXPECT_EQ(names, (std::vector<std::string>{"\"unnamed~1\"  ", "\"unnamed~2\"  ", "\"DP-1\"  ", "\"DP-1~2\"  ",
+                                             "\"?[31mred?\"  ", "\"edge\"  ", "\"odd\"  ", "\"no-mode\"  ",
+                                             "\"Virtual-8\"  ", "\"Virtual-9\"  ", "\"Virtual-10\"  "}));
+  EXPECT_NE(run.Out.find(Lines({"Mode 1 Resolution: 2147483647x2147483647"})), std::string::npos) << run.Out;
+  EXPECT_EQ(run.ExitCode, 0);
+
+  // Among them a plain change is made as anywhere; the odd ones ask nothing.
+  const RunResult change = RunOn(compositor, {"/Q", "/D8", "/X1024", "/Y768"});
+  EXPECT_NE(change.Out.find(Lines({"Successful Change: Virtual-8 KWin"})), std::string::npos) << change.Out;
+  const RunResult edge = RunOn(compositor, {"/Q", "/D5", "/X2048", "/Y1536"});
+  EXPECT_NE(edge.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), std::string::npos) << edge.Out;
+  EXPECT_EQ(Configurations(compositor), (std::vector<std::string>{Mode("Virtual-8", 0), Apply}));
+}

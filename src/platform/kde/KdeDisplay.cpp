@@ -98,7 +98,9 @@ void FillMode(DEVMODEA& record, const OutputMode& mode, std::int32_t transform) 
   record.dmDisplayFrequency = RoundedHz(mode.RefreshMilliHz);
 }
 
+// The first enabled device of that name; an empty name names none.
 int FindDevice(const OutputState& state, const std::string& name) {
+  if (name.empty()) return -1;
   for (std::size_t i = 0; i < state.Devices.size(); ++i) {
     if (state.Devices[i].Enabled && state.Devices[i].Name == name) return int(i);
   }
