@@ -32,3 +32,6 @@ WAYLAND_DEBUG=1 build/tavelon 2>&1 >/dev/null | grep -oE ' -> [a-z_0-9]+@[0-9]+\
 
 echo "full listing against kscreen-doctor -o, kwin_wayland --virtual with two outputs:"
 python3 bench/x11/paired.py "$RUNS" "build/tavelon" "kscreen-doctor -o"
+
+echo "what the KDE service adds to the program's start (tavelon /H against the full listing):"
+python3 bench/x11/paired.py "$RUNS" "build/tavelon /H" "build/tavelon"
