@@ -114,9 +114,11 @@ void OnName(void* data, kde_output_device_v2*, const char* name) {
 void IgnoreString(void*, kde_output_device_v2*, const char*) {}
 void IgnoreNumber(void*, kde_output_device_v2*, std::uint32_t) {}
 
+// In the protocol's order: geometry, current_mode, mode, done, scale, edid, enabled, uuid,
+// serial_number, eisa_id, capabilities, overscan, vrr_policy, rgb_range, name.
 const kde_output_device_v2_listener DeviceListener = {
-    OnGeometry, OnCurrentMode, OnMode,       OnDone,       OnScale,      IgnoreString, OnEnabled, IgnoreString,
-    IgnoreString, IgnoreString, IgnoreNumber, IgnoreNumber, IgnoreNumber, IgnoreNumber, OnName};
+    OnGeometry,   OnCurrentMode, OnMode,       OnDone,       OnScale,      IgnoreString, OnEnabled, IgnoreString,
+    IgnoreString, IgnoreString,  IgnoreNumber, IgnoreNumber, IgnoreNumber, IgnoreNumber, OnName};
 
 void OnOrderOutput(void*, kde_output_order_v1*, const char* name) {
   OrderBeingSent.emplace_back(name != nullptr ? name : "");
