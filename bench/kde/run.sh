@@ -17,7 +17,7 @@ mkdir -m 700 "$folder/runtime" "$folder/home"
 cp /usr/bin/kwin_wayland "$folder/kwin_wayland"
 env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$folder/runtime" HOME="$folder/home" \
   KWIN_COMPOSE=Q "$folder/kwin_wayland" --virtual --width 1024 --height 768 --output-count 2 --no-lockscreen \
-  --socket bench-kwin "/bin/sh -c 'touch $folder/ready; exec sleep 100000'" >"$folder/kwin.log" 2>&1 &
+  --socket bench-kwin "touch $folder/ready" >"$folder/kwin.log" 2>&1 &
 kwin=$!
 trap 'kill $kwin 2>/dev/null; wait $kwin 2>/dev/null; rm -rf "$folder"' EXIT
 for _ in $(seq 300); do [ -e "$folder/ready" ] && break; sleep 0.1; done

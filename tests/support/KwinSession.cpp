@@ -28,11 +28,10 @@ KwinSession::KwinSession(Kind kind) : Folder(std::make_unique<TempFolder>()) {
   const std::string kwin = Folder->File("kwin_wayland");
   std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
   // KWin starts the programs it is given once its outputs (and XWayland) are up; this one
-  // tells its pid and display, so that it too is stopped by pid.
+  // tells the display and ends, leaving nothing to stop but KWin.
   const std::string told = Folder->File("told");
   const std::string script = Folder->File("tell.sh");
-  WriteFile(script, "#!/bin/sh\necho \"$$ $DISPLAY\" > " + told + ".part && mv " + told + ".part " + told +
-                        "\nexec sleep 100000\n");
+  WriteFile(script, "#!/bin/sh\necho \"$DISPLAY\" > " + told + ".part && mv " + told + ".part " + told + "\n");
   chmod(script.c_str(), 0700);
   std::vector<std::string> arguments = {kwin,          "--virtual", "--width", "1024", "--height",
                                         "768",         "--output-count", "2", "--no-lockscreen",
@@ -53,13 +52,10 @@ KwinSession::KwinSession(Kind kind) : Folder(std::make_unique<TempFolder>()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::istringstream words(ReadFile(told));
-  words >> ToldPid >> XwaylandDisplay;
+  words >> XwaylandDisplay;
 }
 
-KwinSession::~KwinSession() {
-  StopProgram(ToldPid);
-  StopProgram(KwinPid);
-}
+KwinSession::~KwinSession() { StopProgram(KwinPid); }
 
 std::string KwinSession::KscreenDoctorOutputs() const {
   RunOptions options;

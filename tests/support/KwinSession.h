@@ -32,5 +32,4 @@ struct KwinSession {
  private:
   std::unique_ptr<TempFolder> Folder;
   int KwinPid = -1;
-  int ToldPid = -1;  // the program KWin starts, which tells its display
 };
