@@ -2,17 +2,21 @@
 // chosen once per run. Only the choice belongs here; each service lives in its own folder.
 #include "../Console.h"
 #include "../DisplayService.h"
+#include "../kde/KdeDisplay.h"
 #include "../mutter/MutterBus.h"
 #include "../mutter/MutterDisplay.h"
 #include "../x11/X11Display.h"
 
 namespace {
 
-enum class Service { Mutter, X11 };
+enum class Service { Kde, Mutter, X11 };
 
-// GNOME's compositor where its DisplayConfig name has an owner on the session bus (Wayland
-// or X11 alike); else X11 RandR on DISPLAY. Decided at the first call, kept for the run.
+// The compositor's own output protocol where WAYLAND_DISPLAY names a compositor that offers
+// one (KDE's); else GNOME's compositor where its DisplayConfig name has an owner on the
+// session bus (Wayland or X11 alike); else X11 RandR on DISPLAY. Decided at the first call,
+// kept for the run.
 Service Choose() {
+  if (kde::Available()) return Service::Kde;
   if (mutter::Available()) return Service::Mutter;
   return Service::X11;
 }
@@ -35,18 +39,21 @@ bool ChangeWouldBypassGnome() {
 
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD flags) {
   const Service service = Chosen();
+  if (service == Service::Kde) return kde::EnumDisplayDevicesA(device, deviceNumber, record, flags);
   if (service == Service::Mutter) return mutter::EnumDisplayDevicesA(device, deviceNumber, record, flags);
   return x11::EnumDisplayDevicesA(device, deviceNumber, record, flags);
 }
 
 BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
   const Service service = Chosen();
+  if (service == Service::Kde) return kde::EnumDisplaySettingsA(deviceName, modeNumber, mode);
   if (service == Service::Mutter) return mutter::EnumDisplaySettingsA(deviceName, modeNumber, mode);
   return x11::EnumDisplaySettingsA(deviceName, modeNumber, mode);
 }
 
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter) {
   const Service service = Chosen();
+  if (service == Service::Kde) return kde::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
   if (service == Service::Mutter) return mutter::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
   if (ChangeWouldBypassGnome()) return DISP_CHANGE_FAILED;
   return x11::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);

@@ -1,0 +1,59 @@
+// Stand-in compositor fixtures offering KDE's output protocols, shared by the runs of tavelon
+// and the in-process service tests.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+
+inline nlohmann::json ModeOf(std::int64_t width, std::int64_t height, std::int64_t refreshMilliHz) {
+  return {{"width", width}, {"height", height}, {"refresh_mhz", refreshMilliHz}};
+}
+
+// DP-1 (1920x1200) with HDMI-A-1 (1280x1024) on its right and DP-2 (1024x768) below it.
+inline nlohmann::json Desk() {
+  return {{"protocols", {"kde"}},
+          {"outputs",
+           {{{"name", "DP-1"}, {"make", "Dell"}, {"model", "U2415"}, {"position", {0, 0}}, {"current_mode", 0},
+             {"modes",
+              {ModeOf(1920, 1200, 59950), ModeOf(1920, 1080, 50000), ModeOf(1920, 1080, 60000),
+               ModeOf(1024, 768, 60004)}}},
+            {{"name", "HDMI-A-1"}, {"position", {1920, 0}}, {"current_mode", 0},
+             {"modes", {ModeOf(1280, 1024, 60020), ModeOf(1024, 768, 75029)}}},
+            {{"name", "DP-2"}, {"make", "BenQ"}, {"position", {0, 1200}}, {"current_mode", 0},
+             {"modes", {ModeOf(1024, 768, 60000)}}}}}};
+}
+
+constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
+
+// Fifty outputs, the first eight of them hostile: no name, an empty name, a name twice,
+// control characters, modes that fit no record, sizes and refresh at the 32-bit limits, an
+// output at the far edge of the 32-bit range, a transform and a scale KWin never sends; the
+// rest plain 1024x768 outputs in a row below.
+inline nlohmann::json Hostile() {
+  nlohmann::json outputs = {
+      {{"position", {0, 0}}, {"current_mode", 0}, {"modes", {ModeOf(1024, 768, 60000)}}},
+      {{"name", ""}, {"position", {1024, 0}}, {"current_mode", 0}, {"modes", {ModeOf(1024, 768, 60000)}}},
+      {{"name", "DP-1"}, {"position", {2048, 0}}, {"current_mode", 0}, {"modes", {ModeOf(1024, 768, 59500)}}},
+      {{"name", "DP-1"}, {"position", {3072, 0}}, {"current_mode", 0}, {"modes", {ModeOf(1024, 768, 60499)}}},
+      {{"name", "\x1b[31mred\x07"}, {"make", "\x1b]0;title\x07"}, {"position", {4096, 0}}, {"current_mode", 1},
+       {"modes",
+        {ModeOf(-1024, 768, 60000), ModeOf(1024, 768, 60000), ModeOf(0, 0, 60000), ModeOf(1024, 768, -1),
+         {{"refresh_mhz", 60000}}, ModeOf(Int32Max, Int32Max, Int32Max), ModeOf(Int32Min, Int32Min, Int32Min)}}},
+      {{"name", "edge"}, {"position", {Int32Max - 1024, Int32Max - 768}}, {"current_mode", 0},
+       {"modes", {ModeOf(1024, 768, 60000), ModeOf(2048, 1536, 60000)}}},
+      {{"name", "odd"}, {"position", {Int32Min, Int32Min}}, {"transform", 99}, {"scale", 0.0}, {"current_mode", 0},
+       {"modes", {ModeOf(1280, 1024, 60000), ModeOf(Int32Max, 1, 0)}}},
+      {{"name", "no-mode"}, {"position", {5120, 0}}, {"modes", {ModeOf(1024, 768, 60000)}}},
+  };
+  for (int i = int(outputs.size()); i < 50; ++i) {
+    outputs.push_back({{"name", "Virtual-" + std::to_string(i)},
+                       {"position", {(i - 8) * 1024, 768}},
+                       {"current_mode", 0},
+                       {"modes", {ModeOf(1024, 768, 60000)}}});
+  }
+  // Two outputs share the first name of the order: the first of them is primary.
+  return {{"protocols", {"kde"}}, {"kde_order", {"DP-1", "", "edge"}}, {"outputs", outputs}};
+}

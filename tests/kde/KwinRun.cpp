@@ -1,0 +1,54 @@
+#include "KwinRun.h"
+
+#include <regex>
+#include <sstream>
+
+RunResult RunTavelon(const KwinSession& session, const std::vector<std::string>& arguments,
+                     const std::string& display) {
+  RunOptions options;
+  options.Arguments = arguments;
+  options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"};
+  options.Environment = {{"XDG_RUNTIME_DIR", session.RuntimeDir}, {"WAYLAND_DISPLAY", session.Socket}};
+  if (!display.empty()) options.Environment.emplace_back("DISPLAY", display);
+  options.TimeoutSeconds = 20;
+  return RunProgram(TAVELON_PATH, options);
+}
+
+std::string KscreenOutput::Summary() const {
+  return Name + (Enabled ? " enabled " : " disabled ") + (CurrentMode.empty() ? "none" : CurrentMode) + " +" +
+         std::to_string(X) + "+" + std::to_string(Y) + " priority " + std::to_string(Priority);
+}
+
+// "Output: 1 Virtual-0 enabled connected priority 1 Unknown Modes: 0:1024x768@60*! Geometry: 0,0 1024x768 ..."
+std::vector<KscreenOutput> ParseKscreenDoctor(const std::string& text) {
+  const std::regex line(
+      R"(^Output: \d+ (\S+) (enabled|disabled) \S+(?: priority (\d+))? .*Modes: (.*) Geometry: (-?\d+),(-?\d+) )");
+  const std::regex current(R"(\d+:(\d+x\d+@\d+)\*)");
+  std::vector<KscreenOutput> outputs;
+  std::istringstream lines(text);
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch match;
+    if (!std::regex_search(text, match, line)) continue;
+    KscreenOutput output;
+    output.Name = match[1];
+    output.Enabled = match[2] == "enabled";
+    output.Priority = match[3].matched ? std::stoul(match[3]) : 0;
+    const std::string modes = match[4];
+    std::smatch mode;
+    if (std::regex_search(modes, mode, current)) output.CurrentMode = mode[1];
+    output.X = std::stoi(match[5]);
+    output.Y = std::stoi(match[6]);
+    outputs.push_back(output);
+  }
+  return outputs;
+}
+
+std::vector<std::string> Summaries(const std::vector<KscreenOutput>& outputs) {
+  std::vector<std::string> summaries;
+  for (const KscreenOutput& output : outputs) summaries.push_back(output.Summary());
+  return summaries;
+}
+
+std::vector<std::string> QueryOutputs(const KwinSession& session) {
+  return Summaries(ParseKscreenDoctor(session.KscreenDoctorOutputs()));
+}

@@ -1,0 +1,146 @@
+// The KDE display service called in-process, built with AddressSanitizer and
+// UndefinedBehaviorSanitizer, against the stand-in compositor's hostile outputs: what the
+// records hold for every number KWin's protocol can carry, names that lead back to one
+// device each, and layouts that would leave the 32-bit range refused without a request. One
+// connection per process, as in the product.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "FakeCompositorRun.h"
+#include "KdeFixtures.h"
+#include "platform/kde/KdeDisplay.h"
+
+namespace {
+
+class KdeService : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Compositor = std::make_unique<FakeCompositorRun>(Hostile());
+    setenv("XDG_RUNTIME_DIR", Compositor->RuntimeDir.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", Compositor->Socket.c_str(), 1);
+  }
+  static void TearDownTestSuite() { Compositor.reset(); }
+  static std::unique_ptr<FakeCompositorRun> Compositor;
+};
+std::unique_ptr<FakeCompositorRun> KdeService::Compositor;
+
+std::string NameOf(DWORD number) {
+  DisplayDeviceShortA record{};
+  record.cb = sizeof record;
+  if (kde::EnumDisplayDevicesA(nullptr, number, &record, 0) == 0) return "(none)";
+  return std::string(record.DeviceName, strnlen(record.DeviceName, sizeof record.DeviceName));
+}
+
+// "WxH@Hz" of a mode, "WxH@Hz+X+Y" of the current one; "(none)" when the query fails.
+std::string ModeText(const std::string& device, DWORD number) {
+  DEVMODEA mode{};
+  if (kde::EnumDisplaySettingsA(device.c_str(), number, &mode) == 0) return "(none)";
+  std::string text = std::to_string(mode.dmPelsWidth) + "x" + std::to_string(mode.dmPelsHeight) + "@" +
+                     std::to_string(mode.dmDisplayFrequency);
+  if (number == ENUM_CURRENT_SETTINGS) {
+    text += "+" + std::to_string(mode.dmPosition.x) + "+" + std::to_string(mode.dmPosition.y);
+  }
+  return text;
+}
+
+std::vector<std::string> ModesOf(const std::string& device) {
+  std::vector<std::string> modes;
+  for (DWORD number = 0; number < 100; ++number) {
+    const std::string mode = ModeText(device, number);
+    if (mode == "(none)") break;
+    modes.push_back(mode);
+  }
+  return modes;
+}
+
+TEST_F(KdeService, AvailableWithBothGlobals) { EXPECT_TRUE(kde::Available()); }
+
+TEST_F(KdeService, EveryDeviceUnderItsOwnName) {
+  const std::vector<std::string> expected = {"unnamed~1", "unnamed~2", "DP-1", "DP-1~2", "\x1b[31mred\x07",
+                                             "edge",      "odd",       "no-mode"};
+  for (DWORD number = 0; number < expected.size(); ++number) EXPECT_EQ(NameOf(number), expected[number]);
+  EXPECT_EQ(NameOf(49), "Virtual-49");
+  EXPECT_EQ(NameOf(50), "(none)");
+  // Each name leads back to its own device: every device stands somewhere else.
+  std::set<std::string> places;
+  for (DWORD number = 0; number < 50; ++number) {
+    if (number != 7) places.insert(ModeText(NameOf(number), ENUM_CURRENT_SETTINGS));
+  }
+  EXPECT_EQ(places.size(), 49u);
+  EXPECT_EQ(places.count("(none)"), 0u);
+}
+
+TEST_F(KdeService, DescriptionsAndFlags) {
+  DisplayDeviceShortA record{};
+  record.cb = sizeof record;
+  ASSERT_NE(kde::EnumDisplayDevicesA(nullptr, 4, &record, 0), 0);
+  EXPECT_STREQ(record.DeviceString, "\x1b]0;title\x07");
+  EXPECT_EQ(record.StateFlags, DISPLAY_DEVICE_ATTACHED_TO_DESKTOP);
+  ASSERT_NE(kde::EnumDisplayDevicesA(nullptr, 0, &record, 0), 0);
+  EXPECT_STREQ(record.DeviceString, "KWin");
+  // The order's first name is shared: the first device of that name is primary.
+  ASSERT_NE(kde::EnumDisplayDevicesA(nullptr, 2, &record, 0), 0);
+  EXPECT_EQ(record.StateFlags, DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE);
+}
+
+TEST_F(KdeService, ModesThatFitNoRecordAreLeftOut) {
+  struct Case {
+    std::string Device;
+    std::string Current;
+    std::vector<std::string> Modes;
+  };
+  const Case cases[] = {
+      {"DP-1", "1024x768@60+2048+0", {"1024x768@60"}},
+      {"DP-1~2", "1024x768@60+3072+0", {"1024x768@60"}},
+      // Negative, zero and unsent sizes and a negative refresh are left out; the widest
+      // refresh rounds to 2147484 Hz.
+      {"\x1b[31mred\x07", "1024x768@60+4096+0", {"1024x768@60", "2147483647x2147483647@2147484"}},
+      {"edge", "1024x768@60+2147482623+2147482879", {"1024x768@60", "2048x1536@60"}},
+      // A transform KWin never sends turns nothing; a scale of 0 is taken as 1.
+      {"odd", "1280x1024@60+-2147483648+-2147483648", {"1280x1024@60", "2147483647x1@0"}},
+      {"no-mode", "(none)", {"1024x768@60"}},
+  };
+  for (const Case& device : cases) {
+    EXPECT_EQ(ModeText(device.Device, ENUM_CURRENT_SETTINGS), device.Current) << device.Device;
+    EXPECT_EQ(ModesOf(device.Device), device.Modes) << device.Device;
+  }
+}
+
+TEST_F(KdeService, ChangesThatCannotBeMadeAskNothing) {
+  struct Case {
+    std::string Device;
+    DEVMODEA Mode;
+    LONG Result;
+  };
+  DEVMODEA grow{};
+  grow.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  grow.dmPelsWidth = 2048;
+  grow.dmPelsHeight = 1536;
+  DEVMODEA huge = grow;
+  huge.dmPelsWidth = 2147483647;
+  huge.dmPelsHeight = 2147483647;
+  DEVMODEA deep{};
+  deep.dmFields = DM_BITSPERPEL;
+  deep.dmBitsPerPel = 16;
+  const Case cases[] = {
+      {"edge", grow, DISP_CHANGE_FAILED},               // past the 32-bit range
+      {"\x1b[31mred\x07", huge, DISP_CHANGE_FAILED},    // likewise
+      {"odd", deep, DISP_CHANGE_BADMODE},               // 32 bits or nothing
+      {"no-mode", grow, DISP_CHANGE_FAILED},            // no current mode to start from
+      {"DP-1", grow, DISP_CHANGE_BADMODE},              // no such size
+      {"nobody", grow, DISP_CHANGE_FAILED},             // no such device
+  };
+  for (const Case& change : cases) {
+    DEVMODEA mode = change.Mode;
+    EXPECT_EQ(kde::ChangeDisplaySettingsExA(change.Device.c_str(), &mode, nullptr, 0, nullptr), change.Result)
+        << change.Device;
+  }
+  EXPECT_EQ(Compositor->RequestsOf("kde_output_management_v2."), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// tavelon against the stand-in compositor offering KDE's output protocols: real mode changes
+// between listed modes (neighbours moved, in logical units), KWin's answers (failed, gone,
+// never), primary changes through set_priority and, on older Plasma, set_primary_output with
+// its result checked, each checked request by request in the stand-in's log.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "FakeCompositorRun.h"
+#include "KdeFixtures.h"
+#include "Process.h"
+#include "Sim.h"
+
+namespace {
+
+using nlohmann::json;
+
+RunResult RunOn(const FakeCompositorRun& compositor, const std::vector<std::string>& arguments) {
+  RunOptions options;
+  options.Arguments = arguments;
+  options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XAUTHORITY"};
+  options.Environment = {{"XDG_RUNTIME_DIR", compositor.RuntimeDir}, {"WAYLAND_DISPLAY", compositor.Socket}};
+  options.TimeoutSeconds = 20;
+  return RunProgram(TAVELON_PATH, options);
+}
+
+// The configuration requests, as "name args".
+std::vector<std::string> Configurations(const FakeCompositorRun& compositor) {
+  std::vector<std::string> requests = compositor.RequestsOf("kde_output_configuration_v2.");
+  std::erase_if(requests, [](const std::string& request) { return request.rfind("kde_output_configuration_v2.destroy", 0) == 0; });
+  return requests;
+}
+
+std::string Mode(const std::string& device, int mode) {
+  return "kde_output_configuration_v2.mode [\"" + device + "\",\"" + device + " mode " + std::to_string(mode) + "\"]";
+}
+
+std::string Position(const std::string& device, int x, int y) {
+  return "kde_output_configuration_v2.position [\"" + device + "\"," + std::to_string(x) + "," + std::to_string(y) + "]";
+}
+
+std::string Priority(const std::string& device, int priority) {
+  return "kde_output_configuration_v2.set_priority [\"" + device + "\"," + std::to_string(priority) + "]";
+}
+
+const std::string Apply = "kde_output_configuration_v2.apply []";
+
+// The number of the device a listing flags primary; empty when none.
+std::string PrimaryListed(const std::string& listing) {
+  const std::size_t flag = listing.find("DISPLAY_DEVICE_PRIMARY_DEVICE");
+  const std::size_t device = listing.rfind("Device Num: ", flag);
+  if (flag == std::string::npos || device == std::string::npos) return "";
+  return listing.substr(device + 12, listing.find(' ', device + 12) - device - 12);
+}
+
+TEST(KdeStandIn, ListsDevicesModesAndDescriptions) {
+  const FakeCompositorRun compositor(Desk());
+  const RunResult run = RunOn(compositor, {});
+  EXPECT_EQ(run.Out, Lines({"Device Num: 0 Device Name: \"DP-1\"  ", "Device String: \"Dell U2415\"",
+                            "DISPLAY_DEVICE_ATTACHED_TO_DESKTOP", "DISPLAY_DEVICE_PRIMARY_DEVICE", "",
+                            "resolution: 1920-1200 Bits: 32", "", "Iterating display modess on device DP-1...",
+                            "Mode 1 Resolution: 1920x1080", "Mode 3 Resolution: 1024x768", "Mode  Resolution: 1024x768",
+                            "Mode ", "", "", "",
+                            "Device Num: 1 Device Name: \"HDMI-A-1\"  ", "Device String: \"KWin\"",
+                            "DISPLAY_DEVICE_ATTACHED_TO_DESKTOP", "", "resolution: 1280-1024 Bits: 32", "",
+                            "Iterating display modess on device HDMI-A-1...", "Mode 1 Resolution: 1024x768",
+                            "Mode  Resolution: 1024x768", "Mode ", "", "", "",
+                            "Device Num: 2 Device Name: \"DP-2\"  ", "Device String: \"BenQ\"",
+                            "DISPLAY_DEVICE_ATTACHED_TO_DESKTOP", "", "resolution: 1024-768 Bits: 32", "",
+                            "Iterating display modess on device DP-2...", "Mode  Resolution: 1024x768", "Mode ", "",
+                            "", "", ""}));
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(Configurations(compositor), std::vector<std::string>{});
+}
+
+TEST(KdeStandIn, ModeChangeMovesNeighboursInOneConfiguration) {
+  struct Case {
+    const char* Name;
+    json Fixture;
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Requests;
+    std::string Resolution;  // what the listing after the change shows for the device
+  };
+  json scaled = Desk();
+  // At scale 2 DP-1 measures 960x600 in KWin's logical space (DP-2 512x384), and its
+  // neighbours touch that.
+  scaled["outputs"][0]["scale"] = 2.0;
+  scaled["outputs"][1]["position"] = {960, 0};
+  scaled["outputs"][2]["position"] = {0, 600};
+  scaled["outputs"][2]["scale"] = 2.0;
+  json turned = Desk();
+  // Turned by 90 degrees DP-1 stands 1200x1920; 1080x1920 is its 1920x1080 mode.
+  turned["outputs"][0]["transform"] = 1;
+  turned["outputs"][1]["position"] = {1200, 0};
+  turned["outputs"][2]["position"] = {0, 1920};
+  const Case cases[] = {
+      {"narrower keeps the right neighbour, lifts the one below; refresh nearest 59.95 Hz", Desk(),
+       {"/D0", "/X1920", "/Y1080"},
+       {Mode("DP-1", 2), Position("DP-2", 0, 1080), Apply},
+       "resolution: 1920-1080 Bits: 32"},
+      {"smaller moves both", Desk(), {"/D0", "/X1024", "/Y768"},
+       {Mode("DP-1", 3), Position("HDMI-A-1", 1024, 0), Position("DP-2", 0, 768), Apply},
+       "resolution: 1024-768 Bits: 32"},
+      {"nothing beyond its edges: nothing moves", Desk(), {"/D1", "/X1024", "/Y768"},
+       {Mode("HDMI-A-1", 1), Apply}, "resolution: 1024-768 Bits: 32"},
+      {"scale 2: logical sizes", scaled, {"/D0", "/X1024", "/Y768"},
+       {Mode("DP-1", 3), Position("HDMI-A-1", 512, 0), Position("DP-2", 0, 384), Apply},
+       "resolution: 1024-768 Bits: 32"},
+      {"turned: sizes as the desktop shows them", turned, {"/D0", "/X1080", "/Y1920"},
+       {Mode("DP-1", 2), Position("HDMI-A-1", 1080, 0), Apply}, "resolution: 1080-1920 Bits: 32"},
+  };
+  for (const Case& change : cases) {
+    SCOPED_TRACE(change.Name);
+    const FakeCompositorRun compositor(change.Fixture);
+    std::vector<std::string> arguments = change.Arguments;
+    arguments.insert(arguments.begin(), "/Q");
+    const RunResult run = RunOn(compositor, arguments);
+    EXPECT_NE(run.Out.find("Successful Change: "), std::string::npos) << run.Out;
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(Configurations(compositor), change.Requests);
+    EXPECT_NE(RunOn(compositor, {}).Out.find(Lines({change.Resolution})), std::string::npos);
+  }
+}
+
+TEST(KdeStandIn, RefusedOrUnansweredChangesFail) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Answers;
+    std::string Outcome;
+    bool StillRunning;
+  };
+  const Case cases[] = {
+      {"failed", {"failed"}, "Error DISP_CHANGE_FAILED", true},
+      {"compositor gone at the apply", {"vanish"}, "Error DISP_CHANGE_FAILED", false},
+      {"never answered: the connection's deadline", {"silent"}, "Error DISP_CHANGE_FAILED", true},
+  };
+  for (const Case& answer : cases) {
+    SCOPED_TRACE(answer.Name);
+    json fixture = Desk();
+    fixture["answers"] = answer.Answers;
+    const FakeCompositorRun compositor(fixture);
+    const RunResult run = RunOn(compositor, {"/Q", "/D0", "/X1024", "/Y768"});
+    EXPECT_NE(run.Out.find(Lines({answer.Outcome})), std::string::npos) << run.Out;
+    EXPECT_FALSE(run.TimedOut);
+    // The stand-in closes its socket as it exits; its end is seen a moment later.
+    for (int i = 0; i < 100 && compositor.Running() && !answer.StillRunning; ++i) usleep(20000);
+    EXPECT_EQ(compositor.Running(), answer.StillRunning);
+    EXPECT_EQ(Configurations(compositor),
+              (std::vector<std::string>{Mode("DP-1", 3), Position("HDMI-A-1", 1024, 0), Position("DP-2", 0, 768), Apply}));
+    if (answer.StillRunning && answer.Answers.front() == "failed") {
+      EXPECT_NE(RunOn(compositor, {}).Out.find(Lines({"resolution: 1920-1200 Bits: 32"})), std::string::npos);
+    }
+  }
+}
+
+TEST(KdeStandIn, SizesTheDeviceLacksAreRefusedWithoutARequest) {
+  const FakeCompositorRun compositor(Desk());
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"/Q", "/D0", "/X1200", "/Y1920"}, {"/Q", "/D1", "/X1920", "/Y1080"}, {"/Q", "/D2", "/X800", "/Y600"}}) {
+    const RunResult run = RunOn(compositor, arguments);
+    EXPECT_NE(run.Out.find(Lines({"Error DISP_CHANGE_BADMODE"})), std::string::npos) << arguments[1] << run.Out;
+  }
+  EXPECT_EQ(compositor.RequestsOf("kde_output_management_v2."), std::vector<std::string>{});
+}
+
+TEST(KdeStandIn, PrimaryThroughSetPriorityNamesEveryEnabledOutput) {
+  struct Case {
+    const char* Name;
+    json Order;  // kde_output_order_v1 as the stand-in starts
+    std::string Target;
+    std::vector<std::string> Requests;
+    std::string Report;
+  };
+  const Case cases[] = {
+      {"the rest keep their order", {"DP-1", "HDMI-A-1", "DP-2"}, "/P2",
+       {Priority("DP-2", 1), Priority("DP-1", 2), Priority("HDMI-A-1", 3), Apply},
+       "Successful: Primary set to 2  DP-2 BenQ"},
+      {"the order KWin announced, not the devices' order", {"HDMI-A-1", "DP-2", "DP-1"}, "/P0",
+       {Priority("DP-1", 1), Priority("HDMI-A-1", 2), Priority("DP-2", 3), Apply},
+       "Successful: Primary set to 0  DP-1 Dell U2415"},
+      {"an enabled output the order leaves out comes last", {"DP-2", "DP-1"}, "/P0",
+       {Priority("DP-1", 1), Priority("DP-2", 2), Priority("HDMI-A-1", 3), Apply},
+       "Successful: Primary set to 0  DP-1 Dell U2415"},
+  };
+  for (const Case& change : cases) {
+    SCOPED_TRACE(change.Name);
+    json fixture = Desk();
+    fixture["kde_order"] = change.Order;
+    // A disabled output has no place in the order.
+    fixture["outputs"].push_back({{"name", "DP-3"}, {"enabled", false}, {"modes", {ModeOf(800, 600, 60000)}}});
+    const FakeCompositorRun compositor(fixture);
+    const RunResult run = RunOn(compositor, {change.Target});
+    EXPECT_NE(run.Out.find(Lines({change.Report})), std::string::npos) << run.Out;
+    EXPECT_EQ(Configurations(compositor), change.Requests);
+    // The listing after the change reads the order KWin sent back.
+    EXPECT_EQ(PrimaryListed(run.Out.substr(run.Out.find(Lines({change.Report})))), change.Target.substr(2));
+  }
+}
+
+TEST(KdeStandIn, PrimaryThroughSetPrimaryOutputCountsOnlyWhenItMoved) {
+  struct Case {
+    const char* Name;
+    json Order;  // null: kde_output_order_v1 not offered
+    std::vector<std::string> Answers;
+    std::string Outcome;
+  };
+  const Case cases[] = {
+      {"older Plasma: kde_primary_output_v1 names the new primary", nullptr, {"applied"},
+       "Successful: Primary set to 1  HDMI-A-1 KWin"},
+      {"applied but ignored: the output order still starts with DP-1", {"DP-1", "HDMI-A-1", "DP-2"}, {"applied"},
+       "Error DISP_CHANGE_FAILED"},
+      {"failed", nullptr, {"failed"}, "Error DISP_CHANGE_FAILED"},
+  };
+  for (const Case& change : cases) {
+    SCOPED_TRACE(change.Name);
+    json fixture = Desk();
+    fixture["kde_management_version"] = 2;
+    fixture["kde_primary"] = "DP-1";
+    fixture["kde_order"] = change.Order;
+    fixture["answers"] = change.Answers;
+    const FakeCompositorRun compositor(fixture);
+    const RunResult run = RunOn(compositor, {"/Q", "/P1"});
+    EXPECT_NE(run.Out.find(Lines({change.Outcome})), std::string::npos) << run.Out;
+    EXPECT_EQ(Configurations(compositor),
+              (std::vector<std::string>{"kde_output_configuration_v2.set_primary_output [\"HDMI-A-1\"]", Apply}));
+  }
+}
+
+}  // namespace
+
+TEST(KdeStandIn, HostileOutputsListAndChange) {
+  const FakeCompositorRun compositor(Hostile());
+  const RunResult run = RunOn(compositor, {});
+  std::vector<std::string> names;
+  for (std::size_t at = run.Out.find("Device Name: "); at != std::string::npos; at = run.Out.find("Device Name: ", at + 1)) {
+    names.push_back(run.Out.substr(at + 13, run.Out.find("\r\n", at) - at - 13));
+  }
+  // Eleven devices at most; control characters shown as ?.
+  EXPECT_EQ(names, (std::vector<std::string>{"\"unnamed~1\"  ", "\"unnamed~2\"  ", "\"DP-1\"  ", "\"DP-1~2\"  ",
+                                             "\"?[31mred?\"  ", "\"edge\"  ", "\"odd\"  ", "\"no-mode\"  ",
+                                             "\"Virtual-8\"  ", "\"Virtual-9\"  ", "\"Virtual-10\"  "}));
+  EXPECT_NE(run.Out.find(Lines({"Mode 1 Resolution: 2147483647x2147483647"})), std::string::npos) << run.Out;
+  EXPECT_EQ(run.ExitCode, 0);
+
+  // Among them a plain change is made as anywhere; the odd ones ask nothing.
+  const RunResult change = RunOn(compositor, {"/Q", "/D8", "/X1024", "/Y768"});
+  EXPECT_NE(change.Out.find(Lines({"Successful Change: Virtual-8 KWin"})), std::string::npos) << change.Out;
+  const RunResult edge = RunOn(compositor, {"/Q", "/D5", "/X2048", "/Y1536"});
+  EXPECT_NE(edge.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), std::string::npos) << edge.Out;
+  EXPECT_EQ(Configurations(compositor), (std::vector<std::string>{Mode("Virtual-8", 0), Apply}));
+}

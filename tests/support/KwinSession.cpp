@@ -1,0 +1,70 @@
+#include "KwinSession.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "Process.h"
+
+namespace {
+
+constexpr auto StartTimeout = std::chrono::seconds(30);
+
+}  // namespace
+
+KwinSession::KwinSession(Kind kind) : Folder(std::make_unique<TempFolder>()) {
+  RuntimeDir = Folder->File("runtime");
+  mkdir(RuntimeDir.c_str(), 0700);
+  mkdir(Folder->File("home").c_str(), 0700);
+  Socket = "tavelon-kwin";
+  // KWin 5.27 uses its own Qt platform plugin only in a program named kwin_wayland.
+  const std::string kwin = Folder->File("kwin_wayland");
+  std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
+  // KWin starts the programs it is given once its outputs (and XWayland) are up; this one
+  // tells the display and ends, leaving nothing to stop but KWin.
+  const std::string told = Folder->File("told");
+  const std::string script = Folder->File("tell.sh");
+  WriteFile(script, "#!/bin/sh\necho \"$DISPLAY\" > " + told + ".part && mv " + told + ".part " + told + "\n");
+  chmod(script.c_str(), 0700);
+  std::vector<std::string> arguments = {kwin,          "--virtual", "--width", "1024", "--height",
+                                        "768",         "--output-count", "2", "--no-lockscreen",
+                                        "--socket", Socket};
+  if (kind == Kind::VirtualXwayland) arguments.push_back("--xwayland");
+  arguments.push_back(script);
+  KwinPid = SpawnProgram(arguments,
+                         {{"XDG_RUNTIME_DIR", RuntimeDir}, {"HOME", Folder->File("home")}, {"KWIN_COMPOSE", "Q"},
+                          {"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}},
+                         Folder->File("kwin.log"));
+  const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
+  while (!std::filesystem::exists(told)) {
+    if (std::chrono::steady_clock::now() > deadline || waitpid(KwinPid, nullptr, WNOHANG) == KwinPid) {
+      const std::string log = ReadFile(Folder->File("kwin.log"));
+      StopProgram(KwinPid);
+      throw std::runtime_error("kwin_wayland did not start in time:\n" + log);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::istringstream words(ReadFile(told));
+  words >> XwaylandDisplay;
+}
+
+KwinSession::~KwinSession() { StopProgram(KwinPid); }
+
+std::string KwinSession::KscreenDoctorOutputs() const {
+  RunOptions options;
+  options.Arguments = {"-o"};
+  options.Environment = {{"XDG_RUNTIME_DIR", RuntimeDir}, {"WAYLAND_DISPLAY", Socket},
+                         {"QT_QPA_PLATFORM", "wayland"}, {"HOME", Folder->File("home")}};
+  options.Unset = {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
+  options.TimeoutSeconds = 20;
+  const RunResult result = RunProgram("/usr/bin/kscreen-doctor", options);
+  if (result.ExitCode != 0) throw std::runtime_error("kscreen-doctor -o failed: " + result.Err);
+  return std::regex_replace(result.Out, std::regex("\x1b\\[[0-9;]*m"), "");
+}

@@ -1,0 +1,35 @@
+// A private KWin for the end-to-end runs: kwin_wayland's virtual backend with two outputs,
+// Virtual-0 and Virtual-1 at 1024x768, on a private XDG_RUNTIME_DIR, optionally with
+// XWayland. It runs from a copy of the binary in a private folder (the installed one carries a
+// file capability that a container may not grant), is ready once it starts the program it
+// was given, and is stopped by its own pid when the object goes. Runs as root.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TempFolder;
+
+struct KwinSession {
+  enum class Kind {
+    Virtual,          // --virtual, two outputs
+    VirtualXwayland,  // the same with --xwayland; XwaylandDisplay names it
+  };
+  // Throws std::runtime_error when KWin cannot be started.
+  explicit KwinSession(Kind kind = Kind::Virtual);
+  ~KwinSession();
+  KwinSession(const KwinSession&) = delete;
+  KwinSession& operator=(const KwinSession&) = delete;
+
+  std::string RuntimeDir;       // for XDG_RUNTIME_DIR
+  std::string Socket;           // for WAYLAND_DISPLAY
+  std::string XwaylandDisplay;  // VirtualXwayland only, such as ":1"
+
+  // What `kscreen-doctor -o` prints, without its colour sequences. Throws on failure.
+  std::string KscreenDoctorOutputs() const;
+
+ private:
+  std::unique_ptr<TempFolder> Folder;
+  int KwinPid = -1;
+};
