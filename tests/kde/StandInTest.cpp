@@ -165,6 +165,42 @@ TEST(KdeStandIn, SizesTheDeviceLacksAreRefusedWithoutARequest) {
   EXPECT_EQ(compositor.RequestsOf("kde_output_management_v2."), std::vector<std::string>{});
 }
 
+// A rate asked for (F) picks the mode of that size that rounds to it, and a rate the size
+// lacks sends nothing; a test (T) makes every check and sends no configuration.
+TEST(KdeStandIn, RatesAndTests) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string Outcome;
+    std::vector<std::string> Requests;
+  };
+  const Case cases[] = {
+      {{"/D0", "/X1920", "/Y1080", "/F50"}, "Successful Change: DP-1 Dell U2415",
+       {Mode("DP-1", 1), Position("DP-2", 0, 1080), Apply}},
+      {{"/D0", "/X1920", "/Y1080", "/F60"}, "Successful Change: DP-1 Dell U2415",
+       {Mode("DP-1", 2), Position("DP-2", 0, 1080), Apply}},
+      {{"/D0", "/X1920", "/Y1080", "/F75"}, "Error DISP_CHANGE_BADMODE", {}},
+      {{"/D1", "/X1024", "/Y768", "/F60"}, "Error DISP_CHANGE_BADMODE", {}},
+      {{"/T", "/D0", "/X1024", "/Y768"}, "Successful Test: DP-1 Dell U2415", {}},
+      {{"/T", "/D0", "/X1920", "/Y1080", "/F50"}, "Successful Test: DP-1 Dell U2415", {}},
+      {{"/T", "/D0", "/X1920", "/Y1080", "/F75"}, "Error DISP_CHANGE_BADMODE", {}},
+      {{"/T", "/D2", "/X800", "/Y600"}, "Error DISP_CHANGE_BADMODE", {}},
+  };
+  for (const Case& change : cases) {
+    SCOPED_TRACE(testing::PrintToString(change.Arguments));
+    const FakeCompositorRun compositor(Desk());
+    const std::string before = RunOn(compositor, {}).Out;
+    std::vector<std::string> arguments = change.Arguments;
+    arguments.insert(arguments.begin(), "/Q");
+    const RunResult run = RunOn(compositor, arguments);
+    EXPECT_NE(run.Out.find(Lines({change.Outcome})), std::string::npos) << run.Out;
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(Configurations(compositor), change.Requests);
+    if (change.Requests.empty()) {
+      EXPECT_EQ(RunOn(compositor, {}).Out, before);
+    }
+  }
+}
+
 TEST(KdeStandIn, PrimaryThroughSetPriorityNamesEveryEnabledOutput) {
   struct Case {
     const char* Name;

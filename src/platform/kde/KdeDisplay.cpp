@@ -128,7 +128,8 @@ int FindNamedDevice(const OutputState& state, LPCSTR deviceName) {
 
 LONG ResultOf(Outcome outcome) { return outcome == Outcome::Applied ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED; }
 
-LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& request) {
+// With test, every check the change makes and no request: KWin has no test of a configuration.
+LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& request, bool test) {
   const OutputDevice& device = state.Devices[target];
   const OutputMode* current = CurrentMode(device);
   if (current == nullptr) return DISP_CHANGE_FAILED;
@@ -136,14 +137,20 @@ LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& re
   const Size shown = OrientedSize(*current, device.Transform);
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
   const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
+  // A rate asked for is one the mode rounds to, the mode nearest the asked number among
+  // them; without one, the mode nearest the current refresh.
+  const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
+  const std::int64_t wantedMilliHz =
+      rateAsked ? std::int64_t(request.dmDisplayFrequency) * 1000 : std::int64_t(current->RefreshMilliHz);
   int chosen = -1;
   const auto distance = [&](int mode) {
-    const std::int64_t difference = std::int64_t(device.Modes[std::size_t(mode)].RefreshMilliHz) - current->RefreshMilliHz;
+    const std::int64_t difference = std::int64_t(device.Modes[std::size_t(mode)].RefreshMilliHz) - wantedMilliHz;
     return difference < 0 ? -difference : difference;
   };
   for (std::size_t i = 0; i < device.Modes.size(); ++i) {
     const Size size = OrientedSize(device.Modes[i], device.Transform);
     if (!Listed(device.Modes[i]) || DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
+    if (rateAsked && RoundedHz(device.Modes[i].RefreshMilliHz) != request.dmDisplayFrequency) continue;
     if (chosen < 0 || distance(int(i)) < distance(chosen)) chosen = int(i);
   }
   if (chosen < 0) return DISP_CHANGE_BADMODE;
@@ -165,6 +172,7 @@ LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& re
   const auto layout = ResizeInLayout(rects, changed, after->Width, after->Height);
   if (!layout) return DISP_CHANGE_FAILED;
 
+  if (test) return DISP_CHANGE_SUCCESSFUL;
   std::vector<DeviceChange> changes = {{target, chosen}};
   for (std::size_t i = 0; i < rects.size(); ++i) {
     const LayoutRect& moved = (*layout)[i];
@@ -189,10 +197,10 @@ std::vector<std::size_t> OrderWithFirst(const OutputState& state, std::size_t ta
   return order;
 }
 
-LONG SetPrimary(const OutputState& state, std::size_t target) {
-  if (!state.Devices[target].Enabled) return DISP_CHANGE_FAILED;
+LONG SetPrimary(const OutputState& state, std::size_t target, bool test) {
+  if (!state.Devices[target].Enabled || state.ManagementVersion < 2) return DISP_CHANGE_FAILED;
+  if (test) return DISP_CHANGE_SUCCESSFUL;
   if (state.ManagementVersion >= 3) return ResultOf(ApplyPriorities(OrderWithFirst(state, target)));
-  if (state.ManagementVersion < 2) return DISP_CHANGE_FAILED;
   // Some KWin versions answer set_primary_output with applied and leave the primary where it
   // was: the change counts only when the state read again shows it.
   if (ApplyPrimaryOutput(target) != Outcome::Applied) return DISP_CHANGE_FAILED;
@@ -231,7 +239,9 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
     const OutputMode* current = CurrentMode(device);
     if (current == nullptr) return 0;
     FillMode(*mode, *current, device.Transform);
-    mode->dmFields |= DM_POSITION;
+    // The current refresh is stated but not in the fields: a change built from this record
+    // asks for no rate of its own, and keeps the current one.
+    mode->dmFields = (mode->dmFields & ~DM_DISPLAYFREQUENCY) | DM_POSITION;
     mode->dmPosition = {device.X, device.Y};
     return 1;
   }
@@ -245,14 +255,15 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
   const OutputState* state = CurrentState();
   const int index = state != nullptr ? FindNamedDevice(*state, deviceName) : -1;
   if (index < 0) return DISP_CHANGE_FAILED;
+  const bool test = (flags & CDS_TEST) != 0;
   LONG result = DISP_CHANGE_BADPARAM;
   if (mode != nullptr) {
-    result = ChangeMode(*state, std::size_t(index), *mode);
+    result = ChangeMode(*state, std::size_t(index), *mode, test);
   } else if ((flags & CDS_SET_PRIMARY) != 0) {
-    result = SetPrimary(*state, std::size_t(index));
+    result = SetPrimary(*state, std::size_t(index), test);
   }
   // Whatever KWin now holds is read afresh at the next query.
-  StateStale = true;
+  if (!test) StateStale = true;
   return result;
 }
 
