@@ -14,6 +14,10 @@ MUTTER_TEST_PACKAGES=(mutter dbus xwayland libglib2.0-bin systemd)
 # The other X servers the X11 tests start: Xvfb, Xephyr, TigerVNC's Xvnc, and XWayland under
 # weston's headless backend.
 X11_SERVER_TEST_PACKAGES=(xvfb xserver-xephyr tigervnc-standalone-server weston xwayland)
+# Wayland compositors with output protocols and their own clients to check against: KWin
+# (kscreen-doctor, through Qt's Wayland platform) and sway (wlr-randr), each with XWayland.
+# libwayland-dev above also builds the stand-in compositor.
+WAYLAND_TEST_PACKAGES=(kwin-wayland qtwayland5 libkf5screen-bin sway wlr-randr xwayland)
 # The unit tests, the simulated machine and the fuzzers.
 TEST_PACKAGES=(nlohmann-json3-dev libgtest-dev clang libclang-rt-14-dev)
 # The Windows build and Wine to run it: the mingw-w64 cross compiler (win32 threads, with its

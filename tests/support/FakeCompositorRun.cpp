@@ -63,7 +63,12 @@ std::vector<std::string> FakeCompositorRun::RequestsOf(const std::string& prefix
   std::vector<std::string> shown;
   for (const nlohmann::json& request : Requests()) {
     const std::string name = request["request"];
-    if (name.rfind(prefix, 0) == 0) shown.push_back(name + " " + request["args"].dump());
+    if (name.rfind(prefix, 0) != 0) continue;
+    nlohmann::json args = nlohmann::json::array();
+    for (const nlohmann::json& arg : request["args"]) {
+      if (!arg.is_string() || arg.get<std::string>().rfind("new@", 0) != 0) args.push_back(arg);
+    }
+    shown.push_back(name + " " + args.dump());
   }
   return shown;
 }

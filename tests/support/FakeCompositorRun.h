@@ -24,7 +24,8 @@ struct FakeCompositorRun {
   // Every request logged so far.
   std::vector<nlohmann::json> Requests() const;
   // The requests whose name ("zwlr_output_configuration_head_v1.set_mode") starts with the
-  // prefix, each as "name args" with args as the log gives them: a short form to compare.
+  // prefix, each as "name args" with args as the log gives them, new objects left out:
+  // zwlr_output_configuration_head_v1.set_position [800,0]
   std::vector<std::string> RequestsOf(const std::string& prefix) const;
   // False once the stand-in has ended (as with a fixture answer "vanish").
   bool Running() const;

@@ -222,6 +222,10 @@ std::shared_ptr<void> XServer::HoldConnection() const {
   }
 }
 
+std::string XServer::WaylandSocket() const {
+  return Kind == XServerKind::Xwayland ? Own->File("tavelon-wayland") : "";
+}
+
 std::string XServer::Xrandr(const std::vector<std::string>& arguments) const {
   const std::shared_ptr<void> held = HoldConnection();
   RunOptions options;

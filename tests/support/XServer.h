@@ -31,6 +31,10 @@ struct XServer {
   std::string Display;  // such as ":17"
   int Pid = -1;         // the server's, or weston's for XWayland (it stops its XWayland)
 
+  // XWayland: weston's own Wayland socket, as an absolute path WAYLAND_DISPLAY takes; other
+  // kinds: empty.
+  std::string WaylandSocket() const;
+
   // Runs xrandr -display Display with the arguments; its standard output. Throws on failure.
   std::string Xrandr(const std::vector<std::string>& arguments) const;
 

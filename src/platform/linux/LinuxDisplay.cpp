@@ -5,18 +5,21 @@
 #include "../kde/KdeDisplay.h"
 #include "../mutter/MutterBus.h"
 #include "../mutter/MutterDisplay.h"
+#include "../wlroots/WlrootsDisplay.h"
 #include "../x11/X11Display.h"
 
 namespace {
 
-enum class Service { Kde, Mutter, X11 };
+enum class Service { Kde, Wlroots, Mutter, X11 };
 
-// The compositor's own output protocol where WAYLAND_DISPLAY names a compositor that offers
-// one (KDE's); else GNOME's compositor where its DisplayConfig name has an owner on the
-// session bus (Wayland or X11 alike); else X11 RandR on DISPLAY. Decided at the first call,
-// kept for the run.
+// With WAYLAND_DISPLAY, the compositor's own output protocol where its registry has one
+// (kde_output_device_v2 with kde_output_management_v2: KDE; zwlr_output_manager_v1:
+// wlroots); else GNOME's compositor where its DisplayConfig name has an owner on the session
+// bus (Wayland or X11 alike); else X11 RandR on DISPLAY. Decided at the first call, kept for
+// the run.
 Service Choose() {
   if (kde::Available()) return Service::Kde;
+  if (wlroots::Available()) return Service::Wlroots;
   if (mutter::Available()) return Service::Mutter;
   return Service::X11;
 }
@@ -38,23 +41,32 @@ bool ChangeWouldBypassGnome() {
 }  // namespace
 
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD flags) {
-  const Service service = Chosen();
-  if (service == Service::Kde) return kde::EnumDisplayDevicesA(device, deviceNumber, record, flags);
-  if (service == Service::Mutter) return mutter::EnumDisplayDevicesA(device, deviceNumber, record, flags);
+  switch (Chosen()) {
+    case Service::Kde: return kde::EnumDisplayDevicesA(device, deviceNumber, record, flags);
+    case Service::Wlroots: return wlroots::EnumDisplayDevicesA(device, deviceNumber, record, flags);
+    case Service::Mutter: return mutter::EnumDisplayDevicesA(device, deviceNumber, record, flags);
+    case Service::X11: break;
+  }
   return x11::EnumDisplayDevicesA(device, deviceNumber, record, flags);
 }
 
 BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
-  const Service service = Chosen();
-  if (service == Service::Kde) return kde::EnumDisplaySettingsA(deviceName, modeNumber, mode);
-  if (service == Service::Mutter) return mutter::EnumDisplaySettingsA(deviceName, modeNumber, mode);
+  switch (Chosen()) {
+    case Service::Kde: return kde::EnumDisplaySettingsA(deviceName, modeNumber, mode);
+    case Service::Wlroots: return wlroots::EnumDisplaySettingsA(deviceName, modeNumber, mode);
+    case Service::Mutter: return mutter::EnumDisplaySettingsA(deviceName, modeNumber, mode);
+    case Service::X11: break;
+  }
   return x11::EnumDisplaySettingsA(deviceName, modeNumber, mode);
 }
 
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter) {
-  const Service service = Chosen();
-  if (service == Service::Kde) return kde::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
-  if (service == Service::Mutter) return mutter::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
+  switch (Chosen()) {
+    case Service::Kde: return kde::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
+    case Service::Wlroots: return wlroots::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
+    case Service::Mutter: return mutter::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
+    case Service::X11: break;
+  }
   if (ChangeWouldBypassGnome()) return DISP_CHANGE_FAILED;
   return x11::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
 }

@@ -1,0 +1,421 @@
+// The display service over zwlr_output_manager_v1 (Linux product): heads and modes held as
+// plain records kept current by the manager's events, the three display calls answered from
+// them, a change sent as one configuration naming every head. Only the mapping between the
+// protocol and the display records belongs here; the connection is wayland/'s.
+#include "WlrootsDisplay.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../wayland/WaylandConnection.h"
+#include "../DeviceRecord.h"
+#include "../linux/DeviceNames.h"
+#include "../linux/Layout.h"
+#include "wlr-output-management-unstable-v1-client-protocol.h"
+
+namespace wlroots {
+
+namespace {
+
+// The highest zwlr_output_manager_v1 version this service speaks.
+constexpr std::uint32_t SupportedVersion = 2;
+// The protocol tells no colour depth; every head is shown as 32 bits.
+constexpr DWORD BitsPerPixel = 32;
+
+struct Mode {
+  zwlr_output_mode_v1* Proxy = nullptr;
+  std::int32_t Width = 0;  // pixels, before the head's transform; 0: no size sent
+  std::int32_t Height = 0;
+  std::int32_t RefreshMhz = 0;  // 0: not sent (no fixed rate)
+};
+
+struct Head {
+  zwlr_output_head_v1* Proxy = nullptr;
+  std::string Name;
+  std::string Description;
+  bool Enabled = false;
+  const Mode* CurrentMode = nullptr;  // one of Modes, or none
+  std::int32_t X = 0;  // layout coordinates
+  std::int32_t Y = 0;
+  std::int32_t Transform = 0;  // wl_output.transform
+  wl_fixed_t Scale = wl_fixed_from_int(1);
+  std::vector<std::unique_ptr<Mode>> Modes;  // as advertised
+};
+
+zwlr_output_manager_v1* Manager = nullptr;
+std::vector<std::unique_ptr<Head>> Heads;  // as advertised
+std::uint32_t Serial = 0;  // of the last done
+bool DoneSeen = false;
+// Whether the events since the last read may have changed the heads: after a change, the
+// compositor's new state is read (one round trip) at the next query.
+bool StateStale = true;
+bool StateValid = false;
+std::vector<std::string> ListedNames;
+
+// --- zwlr_output_mode_v1 ---
+
+Mode& ModeOf(void* data) { return *static_cast<Mode*>(data); }
+
+void OnModeSize(void* data, zwlr_output_mode_v1*, std::int32_t width, std::int32_t height) {
+  ModeOf(data).Width = width;
+  ModeOf(data).Height = height;
+}
+void OnModeRefresh(void* data, zwlr_output_mode_v1*, std::int32_t refresh) { ModeOf(data).RefreshMhz = refresh; }
+void OnModePreferred(void*, zwlr_output_mode_v1*) {}
+void OnModeFinished(void* data, zwlr_output_mode_v1*) {
+  for (const auto& head : Heads) {
+    std::erase_if(head->Modes, [data, &head](const std::unique_ptr<Mode>& mode) {
+      if (mode.get() != data) return false;
+      if (head->CurrentMode == mode.get()) head->CurrentMode = nullptr;
+      zwlr_output_mode_v1_destroy(mode->Proxy);
+      return true;
+    });
+  }
+}
+
+const zwlr_output_mode_v1_listener ModeListener = {OnModeSize, OnModeRefresh, OnModePreferred, OnModeFinished};
+
+// --- zwlr_output_head_v1 ---
+
+Head& HeadOf(void* data) { return *static_cast<Head*>(data); }
+
+void OnName(void* data, zwlr_output_head_v1*, const char* name) { HeadOf(data).Name = name; }
+void OnDescription(void* data, zwlr_output_head_v1*, const char* text) { HeadOf(data).Description = text; }
+void OnPhysicalSize(void*, zwlr_output_head_v1*, std::int32_t, std::int32_t) {}
+void OnMode(void* data, zwlr_output_head_v1*, zwlr_output_mode_v1* proxy) {
+  auto mode = std::make_unique<Mode>();
+  mode->Proxy = proxy;
+  zwlr_output_mode_v1_add_listener(proxy, &ModeListener, mode.get());
+  HeadOf(data).Modes.push_back(std::move(mode));
+}
+void OnEnabled(void* data, zwlr_output_head_v1*, std::int32_t enabled) {
+  HeadOf(data).Enabled = enabled != 0;
+  if (enabled == 0) HeadOf(data).CurrentMode = nullptr;
+}
+void OnCurrentMode(void* data, zwlr_output_head_v1*, zwlr_output_mode_v1* proxy) {
+  HeadOf(data).CurrentMode = proxy != nullptr ? static_cast<const Mode*>(zwlr_output_mode_v1_get_user_data(proxy)) : nullptr;
+}
+void OnPosition(void* data, zwlr_output_head_v1*, std::int32_t x, std::int32_t y) {
+  HeadOf(data).X = x;
+  HeadOf(data).Y = y;
+}
+void OnTransform(void* data, zwlr_output_head_v1*, std::int32_t transform) { HeadOf(data).Transform = transform; }
+void OnScale(void* data, zwlr_output_head_v1*, wl_fixed_t scale) { HeadOf(data).Scale = scale; }
+void OnHeadFinished(void* data, zwlr_output_head_v1*) {
+  std::erase_if(Heads, [data](const std::unique_ptr<Head>& head) {
+    if (head.get() != data) return false;
+    for (const auto& mode : head->Modes) zwlr_output_mode_v1_destroy(mode->Proxy);
+    zwlr_output_head_v1_destroy(head->Proxy);
+    return true;
+  });
+}
+void OnText(void*, zwlr_output_head_v1*, const char*) {}
+
+const zwlr_output_head_v1_listener HeadListener = {
+    OnName, OnDescription, OnPhysicalSize, OnMode,         OnEnabled, OnCurrentMode, OnPosition,
+    OnTransform, OnScale, OnHeadFinished, OnText, OnText, OnText};
+
+// --- zwlr_output_manager_v1 ---
+
+void OnHead(void*, zwlr_output_manager_v1*, zwlr_output_head_v1* proxy) {
+  auto head = std::make_unique<Head>();
+  head->Proxy = proxy;
+  zwlr_output_head_v1_add_listener(proxy, &HeadListener, head.get());
+  Heads.push_back(std::move(head));
+}
+void OnDone(void*, zwlr_output_manager_v1*, std::uint32_t serial) {
+  Serial = serial;
+  DoneSeen = true;
+}
+void OnManagerFinished(void*, zwlr_output_manager_v1*) { DoneSeen = false; }
+
+const zwlr_output_manager_v1_listener ManagerListener = {OnHead, OnDone, OnManagerFinished};
+
+// Binds the manager (first read: until its first done) or collects what it sent since (after a
+// change: one round trip). False when the compositor is lost or the manager finished.
+bool ReadState() {
+  StateStale = false;
+  bool read = false;
+  if (Manager == nullptr) {
+    const wayland::Global* global = wayland::FindGlobal("zwlr_output_manager_v1");
+    if (global != nullptr) {
+      Manager = static_cast<zwlr_output_manager_v1*>(
+          wayland::Bind(*global, zwlr_output_manager_v1_interface, SupportedVersion));
+    }
+    read = Manager != nullptr && zwlr_output_manager_v1_add_listener(Manager, &ManagerListener, nullptr) == 0 &&
+           wayland::DispatchUntil([] { return DoneSeen; });
+  } else {
+    read = wayland::RoundTrip() && DoneSeen;
+  }
+  std::vector<std::string> names;
+  for (const auto& head : Heads) names.push_back(head->Name);
+  ListedNames = ListedDeviceNames(names);
+  StateValid = read;
+  return read;
+}
+
+bool StateReadable() {
+  if (StateStale) ReadState();
+  return StateValid;
+}
+
+// --- sizes and records ---
+
+struct Size {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+};
+
+// The mode's size on the desktop (transforms 1, 3, 5, 7 turn it by 90 or 270 degrees); none
+// when it has no size or one a record cannot hold.
+std::optional<Size> ShownSize(const Mode& mode, std::int32_t transform) {
+  if (mode.Width <= 0 || mode.Height <= 0) return std::nullopt;
+  if ((transform & 1) != 0) return Size{mode.Height, mode.Width};
+  return Size{mode.Width, mode.Height};
+}
+
+// A refresh in mHz to whole hertz, halves up; none when negative.
+std::optional<DWORD> RefreshHz(std::int32_t refreshMhz) {
+  if (refreshMhz < 0) return std::nullopt;
+  return DWORD((std::int64_t(refreshMhz) + 500) / 1000);
+}
+
+// The modes a record can hold, in the order advertised: mode n of the listing.
+std::vector<const Mode*> ListedModes(const Head& head) {
+  std::vector<const Mode*> listed;
+  for (const auto& mode : head.Modes) {
+    if (ShownSize(*mode, head.Transform) && RefreshHz(mode->RefreshMhz)) listed.push_back(mode.get());
+  }
+  return listed;
+}
+
+// The head's current mode when it is on and the mode fits a record.
+const Mode* ShownCurrentMode(const Head& head) {
+  const Mode* mode = head.CurrentMode;
+  if (!head.Enabled || mode == nullptr || !ShownSize(*mode, head.Transform) || !RefreshHz(mode->RefreshMhz)) {
+    return nullptr;
+  }
+  return mode;
+}
+
+// The primary display as Windows defines it: the head whose corner is the desktop's origin.
+int PrimaryIndex() {
+  for (std::size_t i = 0; i < Heads.size(); ++i) {
+    if (Heads[i]->Enabled && Heads[i]->X == 0 && Heads[i]->Y == 0) return int(i);
+  }
+  return -1;
+}
+
+// The head a call names: empty or absent means the primary display.
+Head* FindHead(LPCSTR deviceName) {
+  const int index = deviceName == nullptr || deviceName[0] == '\0' ? PrimaryIndex()
+                                                                     : FindListedName(ListedNames, deviceName);
+  return index >= 0 ? Heads[std::size_t(index)].get() : nullptr;
+}
+
+void FillMode(DEVMODEA& record, const Mode& mode, std::int32_t transform) {
+  const Size size = *ShownSize(mode, transform);
+  record.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+  record.dmBitsPerPel = BitsPerPixel;
+  record.dmPelsWidth = DWORD(size.Width);
+  record.dmPelsHeight = DWORD(size.Height);
+  record.dmDisplayFlags = 0;
+  record.dmDisplayFrequency = *RefreshHz(mode.RefreshMhz);
+}
+
+// --- changes ---
+
+// The head's extent in layout coordinates: the mode's size on the desktop divided by the
+// scale, cut to whole units as wlroots does.
+std::optional<LayoutRect> LayoutOf(const Head& head, const Mode& mode) {
+  const std::optional<Size> size = ShownSize(mode, head.Transform);
+  if (!size || head.Scale <= 0) return std::nullopt;
+  const std::int64_t width = std::int64_t(size->Width) * 256 / head.Scale;
+  const std::int64_t height = std::int64_t(size->Height) * 256 / head.Scale;
+  if (width < 1 || height < 1 || width > std::numeric_limits<std::int32_t>::max() ||
+      height > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return LayoutRect{head.X, head.Y, std::int32_t(width), std::int32_t(height)};
+}
+
+// What one configuration asks: for each head (in Heads' order) its new corner when on, and
+// the mode of the head being changed.
+struct Plan {
+  std::vector<LayoutRect> Places;  // every head's; only the enabled ones' are used
+  const Head* Changed = nullptr;
+  const Mode* NewMode = nullptr;
+};
+
+enum class Outcome { Succeeded, Failed, Cancelled };
+
+Outcome Send(const Plan& plan) {
+  zwlr_output_configuration_v1* configuration = zwlr_output_manager_v1_create_configuration(Manager, Serial);
+  std::optional<Outcome> outcome;
+  static const zwlr_output_configuration_v1_listener listener = {
+      [](void* data, zwlr_output_configuration_v1*) { *static_cast<std::optional<Outcome>*>(data) = Outcome::Succeeded; },
+      [](void* data, zwlr_output_configuration_v1*) { *static_cast<std::optional<Outcome>*>(data) = Outcome::Failed; },
+      [](void* data, zwlr_output_configuration_v1*) { *static_cast<std::optional<Outcome>*>(data) = Outcome::Cancelled; }};
+  zwlr_output_configuration_v1_add_listener(configuration, &listener, &outcome);
+  std::vector<zwlr_output_configuration_head_v1*> configured;
+  for (std::size_t i = 0; i < Heads.size(); ++i) {
+    const Head& head = *Heads[i];
+    if (!head.Enabled) {
+      // Named as off, as it is: a change never turns a head on or off.
+      zwlr_output_configuration_v1_disable_head(configuration, head.Proxy);
+      continue;
+    }
+    zwlr_output_configuration_head_v1* entry = zwlr_output_configuration_v1_enable_head(configuration, head.Proxy);
+    configured.push_back(entry);
+    const Mode* mode = &head == plan.Changed ? plan.NewMode : head.CurrentMode;
+    if (mode != nullptr) zwlr_output_configuration_head_v1_set_mode(entry, mode->Proxy);
+    zwlr_output_configuration_head_v1_set_position(entry, plan.Places[i].X, plan.Places[i].Y);
+    zwlr_output_configuration_head_v1_set_transform(entry, head.Transform);
+    zwlr_output_configuration_head_v1_set_scale(entry, head.Scale);
+  }
+  zwlr_output_configuration_v1_apply(configuration);
+  const bool answered = wayland::DispatchUntil([&] { return outcome.has_value(); });
+  for (zwlr_output_configuration_head_v1* entry : configured) zwlr_output_configuration_head_v1_destroy(entry);
+  zwlr_output_configuration_v1_destroy(configuration);
+  return answered ? *outcome : Outcome::Failed;
+}
+
+// The plan for a new size, or the reason there is none.
+LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
+  const Mode* current = ShownCurrentMode(head);
+  if (current == nullptr) return DISP_CHANGE_FAILED;
+  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
+  const Size shown = *ShownSize(*current, head.Transform);
+  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
+  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
+  // wlroots has no interlaced modes: of that size, the refresh nearest the current one.
+  const Mode* chosen = nullptr;
+  const auto distance = [current](const Mode* mode) {
+    const std::int64_t difference = std::int64_t(mode->RefreshMhz) - current->RefreshMhz;
+    return difference < 0 ? -difference : difference;
+  };
+  for (const Mode* mode : ListedModes(head)) {
+    const Size size = *ShownSize(*mode, head.Transform);
+    if (DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
+    if (chosen == nullptr || distance(mode) < distance(chosen)) chosen = mode;
+  }
+  if (chosen == nullptr) return DISP_CHANGE_BADMODE;
+
+  // Every head that is on must have a known extent, or the new layout cannot be stated.
+  std::vector<LayoutRect> rects;
+  std::size_t changed = 0;
+  for (const auto& other : Heads) {
+    if (!other->Enabled) continue;
+    const Mode* mode = ShownCurrentMode(*other);
+    const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode) : std::nullopt;
+    if (!rect) return DISP_CHANGE_FAILED;
+    if (other.get() == &head) changed = rects.size();
+    rects.push_back(*rect);
+  }
+  const std::optional<LayoutRect> resized = LayoutOf(head, *chosen);
+  if (!resized) return DISP_CHANGE_FAILED;
+  const auto layout = ResizeInLayout(rects, changed, resized->Width, resized->Height);
+  if (!layout) return DISP_CHANGE_FAILED;
+  plan.Places.clear();
+  std::size_t next = 0;
+  for (const auto& other : Heads) plan.Places.push_back(other->Enabled ? (*layout)[next++] : LayoutRect{});
+  plan.Changed = &head;
+  plan.NewMode = chosen;
+  return DISP_CHANGE_SUCCESSFUL;
+}
+
+// The plan that moves every head that is on by one offset, bringing this one to (0,0).
+LONG PlanPrimary(const Head& head, Plan& plan) {
+  if (!head.Enabled) return DISP_CHANGE_FAILED;
+  const std::int64_t dx = -std::int64_t(head.X);
+  const std::int64_t dy = -std::int64_t(head.Y);
+  plan.Places.clear();
+  for (const auto& other : Heads) {
+    LayoutRect place{};
+    if (other->Enabled) {
+      const std::int64_t x = other->X + dx;
+      const std::int64_t y = other->Y + dy;
+      const Mode* mode = ShownCurrentMode(*other);
+      const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode) : std::nullopt;
+      const std::int64_t right = x + (rect ? rect->Width : 0);
+      const std::int64_t bottom = y + (rect ? rect->Height : 0);
+      constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+      constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+      if (x < low || y < low || right > high || bottom > high) return DISP_CHANGE_FAILED;
+      place = {std::int32_t(x), std::int32_t(y), 0, 0};
+    }
+    plan.Places.push_back(place);
+  }
+  plan.Changed = nullptr;
+  return DISP_CHANGE_SUCCESSFUL;
+}
+
+// One attempt: the plan from the state as it stands, sent when there is one.
+std::optional<Outcome> Attempt(LPCSTR deviceName, const DEVMODEA* mode, DWORD flags, LONG& refusal) {
+  refusal = DISP_CHANGE_FAILED;
+  const Head* head = StateReadable() ? FindHead(deviceName) : nullptr;
+  if (head == nullptr) return std::nullopt;
+  Plan plan;
+  if (mode != nullptr) {
+    refusal = PlanMode(*head, *mode, plan);
+  } else if ((flags & CDS_SET_PRIMARY) != 0) {
+    refusal = PlanPrimary(*head, plan);
+  } else {
+    refusal = DISP_CHANGE_BADPARAM;
+  }
+  if (refusal != DISP_CHANGE_SUCCESSFUL) return std::nullopt;
+  return Send(plan);
+}
+
+}  // namespace
+
+bool Available() { return wayland::FindGlobal("zwlr_output_manager_v1") != nullptr; }
+
+BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD) {
+  // A named device would ask for the monitors behind it; a head is one already.
+  if (device != nullptr || record == nullptr || !StateReadable() || deviceNumber >= Heads.size()) return 0;
+  const Head& head = *Heads[deviceNumber];
+  DWORD stateFlags = 0;
+  if (head.Enabled) stateFlags |= DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
+  if (int(deviceNumber) == PrimaryIndex()) stateFlags |= DISPLAY_DEVICE_PRIMARY_DEVICE;
+  FillDeviceRecord(*record, ListedNames[deviceNumber], head.Description, stateFlags);
+  return 1;
+}
+
+BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
+  const Head* head = mode != nullptr && StateReadable() ? FindHead(deviceName) : nullptr;
+  if (head == nullptr) return 0;
+  if (modeNumber == ENUM_CURRENT_SETTINGS) {
+    const Mode* current = ShownCurrentMode(*head);
+    if (current == nullptr) return 0;
+    FillMode(*mode, *current, head->Transform);
+    mode->dmFields |= DM_POSITION;
+    mode->dmPosition = {head->X, head->Y};
+    return 1;
+  }
+  const std::vector<const Mode*> listed = ListedModes(*head);
+  if (modeNumber >= listed.size()) return 0;
+  FillMode(*mode, *listed[modeNumber], head->Transform);
+  return 1;
+}
+
+LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD flags, LPVOID) {
+  LONG refusal = DISP_CHANGE_FAILED;
+  std::optional<Outcome> outcome = Attempt(deviceName, mode, flags, refusal);
+  if (outcome == Outcome::Cancelled) {
+    // The compositor's state moved on before it took the configuration: its new state has
+    // come with it; build the change again on that and ask once more.
+    StateStale = true;
+    outcome = Attempt(deviceName, mode, flags, refusal);
+  }
+  if (!outcome) return refusal;
+  // Whatever the compositor now holds is read at the next query.
+  StateStale = true;
+  return *outcome == Outcome::Succeeded ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
+}
+
+}  // namespace wlroots

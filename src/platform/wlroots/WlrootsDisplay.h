@@ -1,0 +1,19 @@
+// The display service over wlroots compositors' zwlr_output_manager_v1 (sway, Hyprland,
+// labwc, river, ...): the three display calls answered from the heads the manager sends,
+// changes applied as one configuration that names every head.
+#pragma once
+
+#include "../DisplayService.h"
+
+namespace wlroots {
+
+// True when the compositor named by WAYLAND_DISPLAY offers zwlr_output_manager_v1. Costs the
+// run's one Wayland connection and its registry round trip; no WAYLAND_DISPLAY: false, and
+// libwayland-client is not loaded.
+bool Available();
+
+BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD flags);
+BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode);
+LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter);
+
+}  // namespace wlroots

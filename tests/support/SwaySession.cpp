@@ -1,0 +1,76 @@
+#include "SwaySession.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+const char* const Config =
+    "output HEADLESS-1 mode 1024x768 position 0 0\n"
+    "output HEADLESS-2 mode 800x600 position 1024 0\n"
+    "xwayland enable\n";
+
+}  // namespace
+
+SwaySession::SwaySession() : Folder(std::make_unique<TempFolder>()) {
+  // The user must reach the folder, its runtime folder and the configuration.
+  chmod(Folder->Path.c_str(), 0755);
+  RuntimeDir = Folder->File("runtime");
+  mkdir(RuntimeDir.c_str(), 0700);
+  if (chown(RuntimeDir.c_str(), Nobody, Nobody) != 0) throw std::runtime_error("cannot hand the runtime folder over");
+  WriteFile(Folder->File("config"), Config);
+  chmod(Folder->File("config").c_str(), 0644);
+  Pid = SpawnProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c", Folder->File("config")},
+                     {{"XDG_RUNTIME_DIR", RuntimeDir}, {"HOME", Folder->Path}, {"WLR_BACKENDS", "headless"},
+                      {"WLR_HEADLESS_OUTPUTS", "2"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"},
+                      {"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}, {"SWAYSOCK", ""}},
+                     Folder->File("sway.log"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    for (const auto& entry : std::filesystem::directory_iterator(RuntimeDir)) {
+      const std::string name = entry.path().filename();
+      if (name.rfind("sway-ipc.", 0) == 0) IpcSocket = entry.path();
+      if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos) Socket = name;
+    }
+    if (!IpcSocket.empty() && !Socket.empty()) {
+      const RunResult outputs = Run("/usr/bin/swaymsg", {"-r", "-t", "get_outputs"});
+      const auto parsed = nlohmann::json::parse(outputs.Out, nullptr, false);
+      if (outputs.ExitCode == 0 && parsed.is_array() && parsed.size() == 2) break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      const std::string log = ReadFile(Folder->File("sway.log"));
+      StopProgram(Pid);
+      Pid = -1;
+      throw std::runtime_error("sway did not come up:\n" + log);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+SwaySession::~SwaySession() { StopProgram(Pid); }
+
+RunResult SwaySession::Run(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::pair<std::string, std::string>>& extra) const {
+  RunOptions options;
+  options.Arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+  options.Arguments.insert(options.Arguments.end(), arguments.begin(), arguments.end());
+  options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "SWAYSOCK"};
+  options.Environment = {{"XDG_RUNTIME_DIR", RuntimeDir}, {"WAYLAND_DISPLAY", Socket}, {"SWAYSOCK", IpcSocket}};
+  options.Environment.insert(options.Environment.end(), extra.begin(), extra.end());
+  options.TimeoutSeconds = 20;
+  return RunProgram("/usr/bin/setpriv", options);
+}
+
+std::string SwaySession::GetOutputs() const {
+  const RunResult run = Run("/usr/bin/swaymsg", {"-r", "-t", "get_outputs"});
+  if (run.ExitCode != 0) throw std::runtime_error("swaymsg failed: " + run.Err);
+  return run.Out;
+}

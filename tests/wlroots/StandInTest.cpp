@@ -1,0 +1,214 @@
+// tavelon against the stand-in compositor offering zwlr_output_manager_v1: the configuration
+// each change sends (from the stand-in's request log), how each answer ends, and the state
+// the compositor then holds as wlr-randr reads it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "FakeCompositorRun.h"
+#include "Sim.h"
+#include "WlrootsRun.h"
+
+namespace {
+
+nlohmann::json ModeOf(int width, int height, int refreshMhz, bool preferred = false) {
+  return {{"width", width}, {"height", height}, {"refresh_mhz", refreshMhz}, {"preferred", preferred}};
+}
+
+// A at (0,0) showing 1024x768@60 (also 800x600 at 59.94 and at 75 Hz, and 640x480), B at
+// its right edge showing 800x600@60 (also 1280x1024).
+nlohmann::json TwoHeads() {
+  return {{"protocols", {"wlroots"}},
+          {"outputs",
+           {{{"name", "A"}, {"description", "Virtual A"}, {"position", {0, 0}}, {"current_mode", 0},
+             {"modes",
+              {ModeOf(1024, 768, 60000, true), ModeOf(800, 600, 59940), ModeOf(800, 600, 75000),
+               ModeOf(640, 480, 60000)}}},
+            {{"name", "B"}, {"description", "Virtual B"}, {"position", {1024, 0}}, {"current_mode", 0},
+             {"modes", {ModeOf(800, 600, 60000), ModeOf(1280, 1024, 60000)}}}}}};
+}
+
+// One head of a configuration as the stand-in logs it.
+std::vector<std::string> On(const std::string& head, const std::string& mode, int x, int y, int transform = 0,
+                            const std::string& scale = "1.0") {
+  return {"zwlr_output_configuration_v1.enable_head [\"" + head + "\"]",
+          "zwlr_output_configuration_head_v1.set_mode [\"" + head + " mode " + mode + "\"]",
+          "zwlr_output_configuration_head_v1.set_position [" + std::to_string(x) + "," + std::to_string(y) + "]",
+          "zwlr_output_configuration_head_v1.set_transform [" + std::to_string(transform) + "]",
+          "zwlr_output_configuration_head_v1.set_scale [" + scale + "]"};
+}
+
+std::vector<std::string> Configuration(int serial, const std::vector<std::vector<std::string>>& heads) {
+  std::vector<std::string> requests{"zwlr_output_manager_v1.create_configuration [" + std::to_string(serial) + "]"};
+  for (const auto& head : heads) requests.insert(requests.end(), head.begin(), head.end());
+  requests.push_back("zwlr_output_configuration_v1.apply []");
+  return requests;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// What the run asked of the output manager, without the destroy requests that a run ending
+// may or may not have sent out.
+std::vector<std::string> ConfigurationRequests(const FakeCompositorRun& compositor) {
+  std::vector<std::string> requests = compositor.RequestsOf("zwlr_output_");
+  std::erase_if(requests, [](const std::string& request) { return request.find(".destroy ") != std::string::npos; });
+  return requests;
+}
+
+struct Case {
+  const char* What;
+  std::function<void(nlohmann::json&)> Fixture;  // changes to TwoHeads()
+  std::vector<std::string> Arguments;
+  std::vector<std::string> Shows;  // lines the output holds
+  std::vector<std::string> Requests;  // every configuration request, in order
+  std::map<std::string, std::string> After;  // wlr-randr's view after the run
+};
+
+const auto Unchanged = [](nlohmann::json&) {};
+const std::vector<std::string> ResizeA = {"/Q", "/D0", "/X800", "/Y600"};
+const std::map<std::string, std::string> AsBefore = {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}};
+const std::map<std::string, std::string> AResized = {{"A", "800x600@59.939 +0+0"}, {"B", "800x600@60.000 +800+0"}};
+const auto ResizeASent = Configuration(1, {On("A", "1", 0, 0), On("B", "0", 800, 0)});
+
+TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
+  const Case cases[] = {
+      {"listing", Unchanged, {},
+       {"Device Num: 0 Device Name: \"A\"  ", "Device String: \"Virtual A\"", "DISPLAY_DEVICE_PRIMARY_DEVICE",
+        "resolution: 1024-768 Bits: 32", "Device Num: 1 Device Name: \"B\"  ", "resolution: 800-600 Bits: 32"},
+       {}, AsBefore},
+      // 800x600 at 59.94 Hz, nearest 60; B, at A's right edge, follows it.
+      {"resize", Unchanged, ResizeA, {"Successful Change: A Virtual A"}, ResizeASent, AResized},
+      {"resize the right one", Unchanged, {"/Q", "/D1", "/X1280", "/Y1024"}, {"Successful Change: B Virtual B"},
+       Configuration(1, {On("A", "0", 0, 0), On("B", "1", 1024, 0)}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "1280x1024@60.000 +1024+0"}}},
+      {"size not offered", Unchanged, {"/Q", "/D0", "/X700", "/Y500"}, {"Error DISP_CHANGE_BADMODE"}, {}, AsBefore},
+      // Layout coordinates are the mode's size divided by the scale: A at scale 2 is 400 wide.
+      {"scale 2",
+       [](nlohmann::json& f) {
+         f["outputs"][0]["scale"] = 2.0;
+         f["outputs"][1]["position"] = {512, 0};
+       },
+       ResizeA, {"Successful Change: A Virtual A"},
+       Configuration(1, {On("A", "1", 0, 0, 0, "2.0"), On("B", "0", 400, 0)}),
+       {{"A", "800x600@59.939 +0+0"}, {"B", "800x600@60.000 +400+0"}}},
+      // Turned by 90 degrees: sizes as the desktop shows them, the transform kept.
+      {"turned listing",
+       [](nlohmann::json& f) {
+         f["outputs"][0]["transform"] = 1;
+         f["outputs"][1]["position"] = {768, 0};
+       },
+       {}, {"resolution: 768-1024 Bits: 32"}, {}, {}},
+      {"turned",
+       [](nlohmann::json& f) {
+         f["outputs"][0]["transform"] = 1;
+         f["outputs"][1]["position"] = {768, 0};
+       },
+       {"/Q", "/D0", "/X600", "/Y800"}, {"Successful Change: A Virtual A"},
+       Configuration(1, {On("A", "1", 0, 0, 1), On("B", "0", 600, 0)}),
+       {{"A", "800x600@59.939 +0+0"}, {"B", "800x600@60.000 +600+0"}}},
+      {"turned, unturned size", [](nlohmann::json& f) { f["outputs"][0]["transform"] = 1; }, ResizeA,
+       {"Error DISP_CHANGE_BADMODE"}, {}, {}},
+      // A head that is off is named off and stays off; it is not attached to the desktop.
+      {"a head off",
+       [](nlohmann::json& f) {
+         f["outputs"].push_back({{"name", "C"}, {"enabled", false}, {"modes", {ModeOf(640, 480, 60000)}}});
+       },
+       ResizeA, {"Successful Change: A Virtual A"},
+       Joined(std::vector<std::string>(ResizeASent.begin(), ResizeASent.end() - 1),
+              {"zwlr_output_configuration_v1.disable_head [\"C\"]", "zwlr_output_configuration_v1.apply []"}),
+       {{"A", "800x600@59.939 +0+0"}, {"B", "800x600@60.000 +800+0"}, {"C", "off"}}},
+      {"cancelled once", [](nlohmann::json& f) { f["answers"] = {"cancelled", "succeeded"}; }, ResizeA,
+       {"Successful Change: A Virtual A"},
+       Joined(ResizeASent, Configuration(2, {On("A", "1", 0, 0), On("B", "0", 800, 0)})), AResized},
+      {"cancelled twice", [](nlohmann::json& f) { f["answers"] = {"cancelled"}; }, ResizeA,
+       {"Error DISP_CHANGE_FAILED"}, Joined(ResizeASent, Configuration(2, {On("A", "1", 0, 0), On("B", "0", 800, 0)})),
+       AsBefore},
+      {"failed", [](nlohmann::json& f) { f["answers"] = {"failed"}; }, ResizeA, {"Error DISP_CHANGE_FAILED"},
+       ResizeASent, AsBefore},
+      // Only the compositor's own word makes a success.
+      {"failed but applied", [](nlohmann::json& f) { f["answers"] = {"failed-but-applied"}; }, ResizeA,
+       {"Error DISP_CHANGE_FAILED"}, ResizeASent, AResized},
+      // /P1: every head moves by B's offset, so B's corner is the desktop's origin.
+      {"primary", Unchanged, {"/Q", "/P1"}, {"Successful: Primary set to 1  B Virtual B"},
+       Configuration(1, {On("A", "0", -1024, 0), On("B", "0", 0, 0)}),
+       {{"A", "1024x768@60.000 -1024+0"}, {"B", "800x600@60.000 +0+0"}}},
+      {"primary past 32 bits", [](nlohmann::json& f) { f["outputs"][1]["position"] = {-2147483647 - 1, 0}; },
+       {"/Q", "/P1"}, {"Error DISP_CHANGE_FAILED"}, {}, {}},
+      // No current mode: the query fails, and no layout can be stated for a change.
+      {"no current mode", [](nlohmann::json& f) { f["outputs"][0].erase("current_mode"); }, {},
+       {"Device Num: 0 Device Name: \"A\"  ", "EnumDisplaySettings returned 0"}, {}, {}},
+      {"no current mode, change", [](nlohmann::json& f) { f["outputs"][0].erase("current_mode"); }, ResizeA,
+       {"Error DISP_CHANGE_FAILED"}, {}, {}},
+  };
+  for (const Case& test : cases) {
+    nlohmann::json fixture = TwoHeads();
+    test.Fixture(fixture);
+    const FakeCompositorRun compositor(fixture);
+    const WaylandSession session{compositor.RuntimeDir, compositor.Socket};
+    const RunResult run = RunOn(session, TAVELON_PATH, test.Arguments);
+    for (const std::string& line : test.Shows) {
+      EXPECT_NE(run.Out.find(Lines({line})), std::string::npos) << test.What << ": " << line << "\n" << run.Out;
+    }
+    EXPECT_EQ(run.ExitCode, 0) << test.What << "\n" << run.Out << run.Err;
+    EXPECT_EQ(ConfigurationRequests(compositor), test.Requests) << test.What;
+    // The manager is bound once a run, at version 2.
+    EXPECT_EQ(compositor.RequestsOf("wl_registry.bind"),
+              std::vector<std::string>{"wl_registry.bind [1,\"zwlr_output_manager_v1\",2]"})
+        << test.What;
+    if (!test.After.empty()) {
+      EXPECT_EQ(WlrRandrHeads(RunOn(session, "/usr/bin/wlr-randr", {}).Out), test.After) << test.What;
+    }
+  }
+}
+
+// After a change the next listing shows the compositor's new state, read afresh in the same
+// run: /P lists the devices again.
+TEST(WlrootsStandIn, ListingAfterPrimaryShowsTheNewState) {
+  const FakeCompositorRun compositor(TwoHeads());
+  const RunResult run = RunOn({compositor.RuntimeDir, compositor.Socket}, TAVELON_PATH, {"/P1"});
+  const std::size_t after = run.Out.find("Successful: Primary set to 1");
+  ASSERT_NE(after, std::string::npos) << run.Out;
+  const std::string second = run.Out.substr(after);
+  EXPECT_NE(second.find(Lines({"Device Num: 1 Device Name: \"B\"  ", "Device String: \"Virtual B\"",
+                               "DISPLAY_DEVICE_ATTACHED_TO_DESKTOP", "DISPLAY_DEVICE_PRIMARY_DEVICE"})),
+            std::string::npos)
+      << second;
+  EXPECT_EQ(second.find(Lines({"Device Num: 0 Device Name: \"A\"  ", "Device String: \"Virtual A\"",
+                               "DISPLAY_DEVICE_ATTACHED_TO_DESKTOP", "DISPLAY_DEVICE_PRIMARY_DEVICE"})),
+            std::string::npos)
+      << second;
+}
+
+// A compositor that exits at the apply, or never answers it: the change fails, the run ends
+// within the connection's deadline (3 s) and the listing that follows /P reports no device.
+TEST(WlrootsStandIn, CompositorGoneOrSilent) {
+  for (const char* answer : {"vanish", "silent"}) {
+    nlohmann::json fixture = TwoHeads();
+    fixture["answers"] = {answer};
+    for (const std::vector<std::string>& arguments : {ResizeA, std::vector<std::string>{"/P1"}}) {
+      const FakeCompositorRun compositor(fixture);
+      const auto start = std::chrono::steady_clock::now();
+      const RunResult run = RunOn({compositor.RuntimeDir, compositor.Socket}, TAVELON_PATH, arguments);
+      const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_FALSE(run.TimedOut) << answer;
+      EXPECT_LT(seconds, 8.0) << answer;
+      EXPECT_NE(run.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), std::string::npos) << answer << "\n" << run.Out;
+      if (arguments[0] == "/P1") {
+        EXPECT_NE(run.Out.find("Error EnumDisplayDevices for device 0"), std::string::npos) << answer << run.Out;
+        EXPECT_EQ(run.ExitCode, 1) << answer;
+      }
+      // The process may still be ending when its socket has closed.
+      for (int i = 0; i < 200 && compositor.Running() && std::string(answer) == "vanish"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_EQ(compositor.Running(), std::string(answer) == "silent") << answer;
+    }
+  }
+}
+
+}  // namespace

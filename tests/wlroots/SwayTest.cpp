@@ -1,0 +1,96 @@
+// tavelon on headless sway, checked against sway's own view (swaymsg -t get_outputs) and
+// wlr-randr's view of the same protocol. Sway 1.7's headless heads are on (swaymsg shows
+// them active with their sizes) but the output manager reports them off with one mode of no
+// size: the listing must say what the protocol says, and no change may turn a head off or be
+// reported successful unless sway then shows it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "Sim.h"
+#include "SwaySession.h"
+#include "WlrootsRun.h"
+
+namespace {
+
+// Sway's outputs: name -> "active 1024x768+0+0" or "inactive".
+std::map<std::string, std::string> SwayOutputs(const SwaySession& sway) {
+  std::map<std::string, std::string> outputs;
+  for (const nlohmann::json& output : nlohmann::json::parse(sway.GetOutputs())) {
+    const nlohmann::json& rect = output["rect"];
+    outputs[output["name"]] = output["active"].get<bool>()
+                                  ? "active " + std::to_string(rect["width"].get<int>()) + "x" +
+                                        std::to_string(rect["height"].get<int>()) + "+" +
+                                        std::to_string(rect["x"].get<int>()) + "+" + std::to_string(rect["y"].get<int>())
+                                  : "inactive";
+  }
+  return outputs;
+}
+
+// The listing's text for one device, from its "Device Num" line to the next.
+std::string DeviceBlock(const std::string& listing, const std::string& name) {
+  const std::size_t start = listing.find("Device Name: \"" + name + "\"");
+  if (start == std::string::npos) return "";
+  return listing.substr(start, listing.find("Device Num:", start) - start);
+}
+
+TEST(Sway, ListingShowsWhatTheProtocolSays) {
+  const SwaySession sway;
+  const RunResult run = sway.Run(TAVELON_PATH, {});
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  std::vector<std::string> listed = ListedNames(run.Out);
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> swayNames;
+  for (const auto& [name, state] : SwayOutputs(sway)) swayNames.push_back(name);
+  EXPECT_EQ(listed, swayNames) << run.Out;
+
+  const std::map<std::string, std::string> heads = WlrRandrHeads(sway.Run("/usr/bin/wlr-randr", {}).Out);
+  ASSERT_EQ(heads.size(), 2u);
+  for (const auto& [name, state] : heads) {
+    const std::string block = DeviceBlock(run.Out, name);
+    const bool attached = block.find("DISPLAY_DEVICE_ATTACHED_TO_DESKTOP") != std::string::npos;
+    EXPECT_EQ(attached, state != "off") << name << ": wlr-randr " << state << "\n" << block;
+    // A head reported off has no current mode to show.
+    if (state == "off") {
+      EXPECT_NE(block.find(Lines({"EnumDisplaySettings returned 0"})), std::string::npos) << block;
+    }
+  }
+}
+
+TEST(Sway, NoChangeTurnsAHeadOffOrClaimsWhatSwayDoesNotShow) {
+  struct Attempt {
+    std::vector<std::string> Arguments;
+    std::string Size;  // what sway shows after a successful change
+  };
+  const Attempt attempts[] = {{{"/D0", "/X800", "/Y600"}, "800x600"},
+                              {{"/D1", "/X1024", "/Y768"}, "1024x768"},
+                              {{"/P1"}, ""}};
+  for (const Attempt& attempt : attempts) {
+    const SwaySession sway;
+    const std::vector<std::string> names = ListedNames(sway.Run(TAVELON_PATH, {}).Out);
+    ASSERT_EQ(names.size(), 2u);
+    const std::map<std::string, std::string> before = SwayOutputs(sway);
+    std::vector<std::string> arguments = {"/Q"};
+    arguments.insert(arguments.end(), attempt.Arguments.begin(), attempt.Arguments.end());
+    const RunResult run = sway.Run(TAVELON_PATH, arguments);
+    const std::map<std::string, std::string> after = SwayOutputs(sway);
+    const std::string what = attempt.Arguments[0];
+    for (const auto& [name, state] : before) {
+      if (state != "inactive") {
+        EXPECT_NE(after.at(name), "inactive") << what << ": " << name << " turned off";
+      }
+    }
+    const bool claimed = run.Out.find("Successful") != std::string::npos;
+    if (!claimed) {
+      EXPECT_EQ(after, before) << what << "\n" << run.Out;
+    } else if (!attempt.Size.empty()) {
+      const std::string target = names[attempt.Arguments[0] == "/D0" ? 0 : 1];
+      EXPECT_EQ(after.at(target).rfind("active " + attempt.Size + "+", 0), 0u) << what << ": " << after.at(target);
+    }
+    EXPECT_FALSE(run.TimedOut) << what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "WlrootsRun.h"
+
+#include <regex>
+#include <sstream>
+
+RunResult RunOn(const WaylandSession& session, const std::string& program, const std::vector<std::string>& arguments,
+                const std::vector<std::pair<std::string, std::string>>& extra) {
+  RunOptions options;
+  options.Arguments = arguments;
+  options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
+  options.Environment = {{"XDG_RUNTIME_DIR", session.RuntimeDir}};
+  if (!session.Socket.empty()) options.Environment.emplace_back("WAYLAND_DISPLAY", session.Socket);
+  if (!session.Display.empty()) options.Environment.emplace_back("DISPLAY", session.Display);
+  options.Environment.insert(options.Environment.end(), extra.begin(), extra.end());
+  options.TimeoutSeconds = 20;
+  return RunProgram(program, options);
+}
+
+std::map<std::string, std::string> WlrRandrHeads(const std::string& text) {
+  std::map<std::string, std::string> heads;
+  std::istringstream lines(text);
+  std::string name;
+  std::string current;
+  const std::regex headLine(R"(^(\S+) ")");
+  const std::regex currentMode(R"(^\s+(\d+x\d+) px, (\d+\.\d{3})\d* Hz.*current)");
+  const std::regex position(R"(^\s+Position: (-?\d+),(-?\d+))");
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, match, headLine)) {
+      name = match[1];
+      heads[name] = "off";
+    } else if (line.find("Enabled: no") != std::string::npos) {
+      heads[name] = "off";
+    } else if (std::regex_search(line, match, currentMode)) {
+      current = match[1].str() + "@" + match[2].str();
+    } else if (std::regex_search(line, match, position)) {
+      const auto withSign = [](const std::string& number) { return number[0] == '-' ? number : "+" + number; };
+      heads[name] = current + " " + withSign(match[1]) + withSign(match[2]);
+    }
+  }
+  return heads;
+}
+
+std::vector<std::string> ListedNames(const std::string& listing) {
+  std::vector<std::string> names;
+  const std::regex device(R"re(Device Num: \d+ Device Name: "([^"]*)")re");
+  for (auto it = std::sregex_iterator(listing.begin(), listing.end(), device); it != std::sregex_iterator(); ++it) {
+    names.push_back((*it)[1]);
+  }
+  return names;
+}

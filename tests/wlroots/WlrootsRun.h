@@ -1,0 +1,27 @@
+// Running the built tavelon on a Wayland compositor, and wlr-randr, the reference client of
+// zwlr_output_manager_v1, as the truth to compare with.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+
+struct WaylandSession {
+  std::string RuntimeDir;  // XDG_RUNTIME_DIR
+  std::string Socket;      // WAYLAND_DISPLAY; empty: unset
+  std::string Display;     // DISPLAY; empty: unset
+};
+
+// Runs the program with only the session's variables (no session bus, no X display unless
+// given), within 20 s.
+RunResult RunOn(const WaylandSession& session, const std::string& program, const std::vector<std::string>& arguments,
+                const std::vector<std::pair<std::string, std::string>>& extra = {});
+
+// wlr-randr's view, head by head: "800x600@59.940 +0+0" (the current mode's size and refresh
+// as wlr-randr prints them, then the position), or "off".
+std::map<std::string, std::string> WlrRandrHeads(const std::string& wlrRandrOutput);
+
+// The device names the listing shows, in order.
+std::vector<std::string> ListedNames(const std::string& listing);
