@@ -210,23 +210,30 @@ void Commit(const Configuration& configuration) {
   SendStateToAll();
 }
 
-void Apply(wl_client*, wl_resource* resource) {
-  Configuration& configuration = *ConfigurationOf(resource);
+// What apply and test check alike: used once, every head named, the current serial. False
+// when the configuration ended there.
+bool Checked(wl_resource* resource, Configuration& configuration) {
   if (configuration.Used) {
-    wl_resource_post_error(resource, ZWLR_OUTPUT_CONFIGURATION_V1_ERROR_ALREADY_USED, "already applied");
-    return;
+    wl_resource_post_error(resource, ZWLR_OUTPUT_CONFIGURATION_V1_ERROR_ALREADY_USED, "already used");
+    return false;
   }
   configuration.Used = true;
   for (const PendingHead& pending : configuration.Heads) {
     if (!pending.Configured) {
       wl_resource_post_error(resource, ZWLR_OUTPUT_CONFIGURATION_V1_ERROR_UNCONFIGURED_HEAD, "a head is not named");
-      return;
+      return false;
     }
   }
   if (configuration.Serial != State.Serial) {
     zwlr_output_configuration_v1_send_cancelled(resource);
-    return;
+    return false;
   }
+  return true;
+}
+
+void Apply(wl_client*, wl_resource* resource) {
+  Configuration& configuration = *ConfigurationOf(resource);
+  if (!Checked(resource, configuration)) return;
   switch (NextAnswer()) {
     case Answer::Succeeded:
       zwlr_output_configuration_v1_send_succeeded(resource);
@@ -248,9 +255,22 @@ void Apply(wl_client*, wl_resource* resource) {
   }
 }
 
+// As apply, answered from the same list, but nothing is ever committed.
 void Test(wl_client*, wl_resource* resource) {
-  ConfigurationOf(resource)->Used = true;
-  zwlr_output_configuration_v1_send_succeeded(resource);
+  Configuration& configuration = *ConfigurationOf(resource);
+  if (!Checked(resource, configuration)) return;
+  switch (NextAnswer()) {
+    case Answer::Succeeded:
+    case Answer::FailedButApplied: zwlr_output_configuration_v1_send_succeeded(resource); break;
+    case Answer::Failed: zwlr_output_configuration_v1_send_failed(resource); break;
+    case Answer::Cancelled:
+      ++State.Serial;
+      SendStateToAll();
+      zwlr_output_configuration_v1_send_cancelled(resource);
+      break;
+    case Answer::Vanish: Vanish();
+    case Answer::Silent: break;
+  }
 }
 
 void DestroyResource(wl_client*, wl_resource* resource) { wl_resource_destroy(resource); }

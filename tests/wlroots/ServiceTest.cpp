@@ -55,7 +55,8 @@ TEST_F(WlrootsService, RecordsAndTheirSizes) {
 
   DEVMODEA mode{};
   ASSERT_NE(wlroots::EnumDisplaySettingsA("A", ENUM_CURRENT_SETTINGS, &mode), 0);
-  EXPECT_EQ(mode.dmFields, DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY);
+  // The current refresh is stated, not asked for: a change built from this record keeps it.
+  EXPECT_EQ(mode.dmFields, DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT);
   EXPECT_EQ(mode.dmPosition.x, 1024);
   EXPECT_EQ(mode.dmPosition.y, 0);
   EXPECT_EQ(mode.dmBitsPerPel, 32u);

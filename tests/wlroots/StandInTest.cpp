@@ -40,10 +40,12 @@ std::vector<std::string> On(const std::string& head, const std::string& mode, in
           "zwlr_output_configuration_head_v1.set_scale [" + scale + "]"};
 }
 
-std::vector<std::string> Configuration(int serial, const std::vector<std::vector<std::string>>& heads) {
+// A configuration applied, or with end "test" only tested.
+std::vector<std::string> Configuration(int serial, const std::vector<std::vector<std::string>>& heads,
+                                       const std::string& end = "apply") {
   std::vector<std::string> requests{"zwlr_output_manager_v1.create_configuration [" + std::to_string(serial) + "]"};
   for (const auto& head : heads) requests.insert(requests.end(), head.begin(), head.end());
-  requests.push_back("zwlr_output_configuration_v1.apply []");
+  requests.push_back("zwlr_output_configuration_v1." + end + " []");
   return requests;
 }
 
@@ -87,6 +89,23 @@ TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
        Configuration(1, {On("A", "0", 0, 0), On("B", "1", 1024, 0)}),
        {{"A", "1024x768@60.000 +0+0"}, {"B", "1280x1024@60.000 +1024+0"}}},
       {"size not offered", Unchanged, {"/Q", "/D0", "/X700", "/Y500"}, {"Error DISP_CHANGE_BADMODE"}, {}, AsBefore},
+      // A rate asked for: the mode of that size that rounds to it (59.94 Hz is 60).
+      {"rate 75", Unchanged, {"/Q", "/D0", "/X800", "/Y600", "/F75"}, {"Successful Change: A Virtual A"},
+       Configuration(1, {On("A", "2", 0, 0), On("B", "0", 800, 0)}),
+       {{"A", "800x600@75.000 +0+0"}, {"B", "800x600@60.000 +800+0"}}},
+      {"rate 60", Unchanged, {"/Q", "/D0", "/X800", "/Y600", "/F60"}, {"Successful Change: A Virtual A"}, ResizeASent,
+       AResized},
+      {"rate not offered", Unchanged, {"/Q", "/D0", "/X800", "/Y600", "/F50"}, {"Error DISP_CHANGE_BADMODE"}, {},
+       AsBefore},
+      // A test: the same configuration, tested and never applied.
+      {"test", Unchanged, {"/Q", "/T", "/D0", "/X800", "/Y600"}, {"Successful Test: A Virtual A"},
+       Configuration(1, {On("A", "1", 0, 0), On("B", "0", 800, 0)}, "test"), AsBefore},
+      {"test at a rate", Unchanged, {"/Q", "/T", "/D0", "/X800", "/Y600", "/F75"}, {"Successful Test: A Virtual A"},
+       Configuration(1, {On("A", "2", 0, 0), On("B", "0", 800, 0)}, "test"), AsBefore},
+      {"test refused", [](nlohmann::json& f) { f["answers"] = {"failed"}; }, {"/Q", "/T", "/D0", "/X800", "/Y600"},
+       {"Error DISP_CHANGE_FAILED"}, Configuration(1, {On("A", "1", 0, 0), On("B", "0", 800, 0)}, "test"), AsBefore},
+      {"test at a rate not offered", Unchanged, {"/Q", "/T", "/D0", "/X800", "/Y600", "/F50"},
+       {"Error DISP_CHANGE_BADMODE"}, {}, AsBefore},
       // Layout coordinates are the mode's size divided by the scale: A at scale 2 is 400 wide.
       {"scale 2",
        [](nlohmann::json& f) {

@@ -253,7 +253,8 @@ struct Plan {
 
 enum class Outcome { Succeeded, Failed, Cancelled };
 
-Outcome Send(const Plan& plan) {
+// Applies the plan, or with test only asks whether the compositor would take it.
+Outcome Send(const Plan& plan, bool test) {
   zwlr_output_configuration_v1* configuration = zwlr_output_manager_v1_create_configuration(Manager, Serial);
   std::optional<Outcome> outcome;
   static const zwlr_output_configuration_v1_listener listener = {
@@ -277,7 +278,11 @@ Outcome Send(const Plan& plan) {
     zwlr_output_configuration_head_v1_set_transform(entry, head.Transform);
     zwlr_output_configuration_head_v1_set_scale(entry, head.Scale);
   }
-  zwlr_output_configuration_v1_apply(configuration);
+  if (test) {
+    zwlr_output_configuration_v1_test(configuration);
+  } else {
+    zwlr_output_configuration_v1_apply(configuration);
+  }
   const bool answered = wayland::DispatchUntil([&] { return outcome.has_value(); });
   for (zwlr_output_configuration_head_v1* entry : configured) zwlr_output_configuration_head_v1_destroy(entry);
   zwlr_output_configuration_v1_destroy(configuration);
@@ -292,15 +297,20 @@ LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
   const Size shown = *ShownSize(*current, head.Transform);
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
   const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
-  // wlroots has no interlaced modes: of that size, the refresh nearest the current one.
+  // wlroots has no interlaced modes: of that size, the refresh nearest the current one; a
+  // rate asked for is one the mode rounds to, the mode nearest the asked number among them.
+  const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
+  const std::int64_t wantedMhz =
+      rateAsked ? std::int64_t(request.dmDisplayFrequency) * 1000 : std::int64_t(current->RefreshMhz);
   const Mode* chosen = nullptr;
-  const auto distance = [current](const Mode* mode) {
-    const std::int64_t difference = std::int64_t(mode->RefreshMhz) - current->RefreshMhz;
+  const auto distance = [wantedMhz](const Mode* mode) {
+    const std::int64_t difference = std::int64_t(mode->RefreshMhz) - wantedMhz;
     return difference < 0 ? -difference : difference;
   };
   for (const Mode* mode : ListedModes(head)) {
     const Size size = *ShownSize(*mode, head.Transform);
     if (DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
+    if (rateAsked && *RefreshHz(mode->RefreshMhz) != request.dmDisplayFrequency) continue;
     if (chosen == nullptr || distance(mode) < distance(chosen)) chosen = mode;
   }
   if (chosen == nullptr) return DISP_CHANGE_BADMODE;
@@ -368,7 +378,7 @@ std::optional<Outcome> Attempt(LPCSTR deviceName, const DEVMODEA* mode, DWORD fl
     refusal = DISP_CHANGE_BADPARAM;
   }
   if (refusal != DISP_CHANGE_SUCCESSFUL) return std::nullopt;
-  return Send(plan);
+  return Send(plan, (flags & CDS_TEST) != 0);
 }
 
 }  // namespace
@@ -393,7 +403,9 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
     const Mode* current = ShownCurrentMode(*head);
     if (current == nullptr) return 0;
     FillMode(*mode, *current, head->Transform);
-    mode->dmFields |= DM_POSITION;
+    // The current refresh is stated but not in the fields: a change built from this record
+    // asks for no rate of its own, and keeps the current one.
+    mode->dmFields = (mode->dmFields & ~DM_DISPLAYFREQUENCY) | DM_POSITION;
     mode->dmPosition = {head->X, head->Y};
     return 1;
   }
@@ -413,8 +425,8 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
     outcome = Attempt(deviceName, mode, flags, refusal);
   }
   if (!outcome) return refusal;
-  // Whatever the compositor now holds is read at the next query.
-  StateStale = true;
+  // Whatever the compositor now holds is read at the next query; a test changed nothing.
+  if ((flags & CDS_TEST) == 0) StateStale = true;
   return *outcome == Outcome::Succeeded ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
 }
 
