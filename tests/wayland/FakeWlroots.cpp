@@ -231,15 +231,21 @@ bool Checked(wl_resource* resource, Configuration& configuration) {
   return true;
 }
 
-void Apply(wl_client*, wl_resource* resource) {
+// Apply and test answer from the same list; only an apply commits, and only a success (or a
+// failure the fixture says was applied anyway).
+void AnswerConfiguration(wl_resource* resource, bool apply) {
   Configuration& configuration = *ConfigurationOf(resource);
   if (!Checked(resource, configuration)) return;
   switch (NextAnswer()) {
     case Answer::Succeeded:
       zwlr_output_configuration_v1_send_succeeded(resource);
-      Commit(configuration);
+      if (apply) Commit(configuration);
       break;
     case Answer::FailedButApplied:
+      if (!apply) {
+        zwlr_output_configuration_v1_send_succeeded(resource);
+        break;
+      }
       zwlr_output_configuration_v1_send_failed(resource);
       Commit(configuration);
       break;
@@ -255,23 +261,8 @@ void Apply(wl_client*, wl_resource* resource) {
   }
 }
 
-// As apply, answered from the same list, but nothing is ever committed.
-void Test(wl_client*, wl_resource* resource) {
-  Configuration& configuration = *ConfigurationOf(resource);
-  if (!Checked(resource, configuration)) return;
-  switch (NextAnswer()) {
-    case Answer::Succeeded:
-    case Answer::FailedButApplied: zwlr_output_configuration_v1_send_succeeded(resource); break;
-    case Answer::Failed: zwlr_output_configuration_v1_send_failed(resource); break;
-    case Answer::Cancelled:
-      ++State.Serial;
-      SendStateToAll();
-      zwlr_output_configuration_v1_send_cancelled(resource);
-      break;
-    case Answer::Vanish: Vanish();
-    case Answer::Silent: break;
-  }
-}
+void Apply(wl_client*, wl_resource* resource) { AnswerConfiguration(resource, true); }
+void Test(wl_client*, wl_resource* resource) { AnswerConfiguration(resource, false); }
 
 void DestroyResource(wl_client*, wl_resource* resource) { wl_resource_destroy(resource); }
 
