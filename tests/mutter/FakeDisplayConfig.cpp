@@ -5,7 +5,8 @@
 //   fake-displayconfig BEHAVIOUR LOG
 //   good                 two monitors (Fake-0: 640x480@60 current, 800x600@60, 800x600@75,
 //                        480x640@60; Fake-1: 1024x768@60), side by side, Fake-0 primary;
-//                        every ApplyMonitorsConfig accepted
+//                        every ApplyMonitorsConfig accepted, the serial moving on unless the
+//                        method is verify (0)
 //   turned               as good, Fake-0 turned by 90 degrees (transform 1)
 //   logical              as good, in the logical layout mode with Fake-0 at scale 2
 //   stale                the first ApplyMonitorsConfig refused as stale; the serial then moves on
@@ -169,7 +170,8 @@ int ApplyMonitorsConfig(sd_bus_message* call) {
   if (stale || Behaviour == "refuse") {
     return sd_bus_reply_method_errorf(call, "org.freedesktop.DBus.Error.AccessDenied", "refused");
   }
-  ++Serial;
+  // A verified layout (method 0) is not applied: the state, and so its serial, stays.
+  if (method != 0) ++Serial;
   return sd_bus_reply_method_return(call, "");
 }
 

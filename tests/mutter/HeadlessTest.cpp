@@ -86,4 +86,10 @@ TEST_F(HeadlessMutter, ResolutionChangesOnOneModeMonitors) {
   }
 }
 
+TEST_F(HeadlessMutter, JsonListingAgreesWithGetCurrentState) {
+  const RunResult run = Run({"/J"});
+  EXPECT_EQ(run.ExitCode, 0);
+  ExpectJsonListingMatches(run.Out, ParseMonitors(Session->GetCurrentStateText()));
+}
+
 }  // namespace

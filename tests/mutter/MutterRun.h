@@ -32,6 +32,28 @@ struct MutterState {
 MutterState ParseCurrentState(const std::string& gvariantText);
 MutterState QueryState(const MutterSession& session);
 
+// One monitor of GetCurrentState in full: every mode in Mutter's order, the current one, and
+// its logical monitor's place.
+struct MutterMode {
+  int Width = 0;  // pixels, as the monitor scans out
+  int Height = 0;
+  double RefreshHz = 0;
+};
+struct MutterMonitor {
+  std::string Connector;
+  std::vector<MutterMode> Modes;
+  int Current = -1;         // index into Modes; -1: none
+  bool InLogical = false;   // in a logical monitor
+  int X = 0, Y = 0;         // its logical monitor's position
+  bool Primary = false;
+};
+std::vector<MutterMonitor> ParseMonitors(const std::string& gvariantText);
+
+// Checks a JSON listing (the output of a run with J) against the monitors: names, order,
+// attached and primary flags, the current mode's size, rounded refresh and place, and every
+// mode's size and rounded refresh. For monitors that are not turned.
+void ExpectJsonListingMatches(const std::string& document, const std::vector<MutterMonitor>& monitors);
+
 // Applies a layout with the temporary method through gdbus, on the serial Mutter holds now.
 // The layout in GVariant text, as "[(0, 0, 1.0, uint32 0, true, [('DUMMY0', '1024x768@60.004',
 // @a{sv} {})])]"; monitors left out are switched off. Throws when Mutter refuses it.

@@ -45,12 +45,15 @@ TEST_F(MutterService, RecordsAndTheirSizes) {
 
   DEVMODEA mode{};
   ASSERT_NE(mutter::EnumDisplaySettingsA("Fake-1", ENUM_CURRENT_SETTINGS, &mode), 0);
-  EXPECT_EQ(mode.dmFields, DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY);
+  // The current mode holds its rounded refresh without the field: a request built from it
+  // asks for no rate.
+  EXPECT_EQ(mode.dmFields, DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT);
   EXPECT_EQ(mode.dmPosition.x, 640);
   EXPECT_EQ(mode.dmPosition.y, 0);
   EXPECT_EQ(mode.dmBitsPerPel, 32u);
   EXPECT_EQ(mode.dmDisplayFrequency, 60u);
   ASSERT_NE(mutter::EnumDisplaySettingsA("Fake-0", 2, &mode), 0);
+  EXPECT_EQ(mode.dmFields, DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY);
   EXPECT_EQ(mode.dmPelsWidth, 800u);
   EXPECT_EQ(mode.dmPelsHeight, 600u);
   EXPECT_EQ(mode.dmDisplayFrequency, 75u);
@@ -79,9 +82,22 @@ TEST_F(MutterService, ChangeRequests) {
     DWORD Flags;
     LONG Result;
     const char* ModeSent;  // the mode id sent for Fake-0; "" when nothing is sent
+    DWORD FrequencyHz = 0;
+    const char* Sent = "method 1: ";  // also in what was sent
   };
   constexpr DWORD Size = DM_PELSWIDTH | DM_PELSHEIGHT;
+  constexpr DWORD Rate = Size | DM_DISPLAYFREQUENCY;
   const Case cases[] = {
+      {"75 Hz asked", "Fake-0", true, Rate, 0, 800, 600, 0, DISP_CHANGE_SUCCESSFUL, "800x600@75.000", 75},
+      {"60 Hz asked", "Fake-0", true, Rate, 0, 800, 600, 0, DISP_CHANGE_SUCCESSFUL, "800x600@60.000", 60},
+      {"0 Hz: as no rate", "Fake-0", true, Rate, 0, 800, 600, 0, DISP_CHANGE_SUCCESSFUL, "800x600@60.000", 0},
+      {"74 Hz: no mode rounds to it", "Fake-0", true, Rate, 0, 800, 600, 0, DISP_CHANGE_BADMODE, "", 74},
+      {"test", "Fake-0", true, Rate, 0, 800, 600, CDS_TEST, DISP_CHANGE_SUCCESSFUL, "800x600@75.000", 75,
+       "method 0: "},
+      {"test of a rate not offered", "Fake-0", true, Rate, 0, 800, 600, CDS_TEST, DISP_CHANGE_BADMODE, "", 76},
+      {"primary tested", "Fake-1", false, 0, 0, 0, 0, CDS_TEST | CDS_SET_PRIMARY, DISP_CHANGE_SUCCESSFUL,
+       "640x480@60.000", 0, "method 0: Fake-0 640x480@60.000 +0+0 scale 1 transform 0; Fake-1 1024x768@60.000 +640+0 "
+       "scale 1 transform 0 primary;"},
       {"16 bits", "Fake-0", true, Size | DM_BITSPERPEL, 16, 800, 600, 0, DISP_CHANGE_BADMODE, ""},
       {"32 bits", "Fake-0", true, Size | DM_BITSPERPEL, 32, 800, 600, 0, DISP_CHANGE_SUCCESSFUL, "800x600@60.000"},
       {"depth only: the current size", "Fake-0", true, DM_BITSPERPEL, 32, 0, 0, 0, DISP_CHANGE_SUCCESSFUL,
@@ -98,6 +114,7 @@ TEST_F(MutterService, ChangeRequests) {
     mode.dmBitsPerPel = change.Bits;
     mode.dmPelsWidth = change.Width;
     mode.dmPelsHeight = change.Height;
+    mode.dmDisplayFrequency = change.FrequencyHz;
     EXPECT_EQ(mutter::ChangeDisplaySettingsExA(change.Device, change.WithMode ? &mode : nullptr, nullptr, change.Flags,
                                                nullptr),
               change.Result)
@@ -106,6 +123,7 @@ TEST_F(MutterService, ChangeRequests) {
     EXPECT_EQ(AppliedCount(sent), change.ModeSent[0] == '\0' ? 0u : 1u) << change.What << "\n" << sent;
     if (change.ModeSent[0] != '\0') {
       EXPECT_NE(sent.find(std::string("Fake-0 ") + change.ModeSent + " +0+0"), std::string::npos) << change.What;
+      EXPECT_NE(sent.find(change.Sent), std::string::npos) << change.What << "\n" << sent;
     }
   }
 }

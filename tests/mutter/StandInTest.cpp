@@ -18,9 +18,11 @@ struct Case {
 };
 
 const std::string Read = "GetCurrentState";
-std::string Applied(int serial, const std::string& layout) {
-  return "ApplyMonitorsConfig serial " + std::to_string(serial) + " method 1: " + layout;
+// A layout sent with the temporary method (1), or the verify method (0) of a test.
+std::string Applied(int serial, const std::string& layout, int method = 1) {
+  return "ApplyMonitorsConfig serial " + std::to_string(serial) + " method " + std::to_string(method) + ": " + layout;
 }
+std::string Verified(int serial, const std::string& layout) { return Applied(serial, layout, 0); }
 const std::string Fake1 = "Fake-1 1024x768@60.000 +640+0 scale 1 transform 0;";
 const std::vector<std::string> ResizeTo800 = {"/Q", "/D0", "/X800", "/Y600"};
 // The stand-in's long connector, and what of it fits a listed name beside a suffix.
@@ -37,6 +39,24 @@ TEST(StandIn, WhatIsAskedAndHowBadAnswersEnd) {
        {Read, Applied(1, "Fake-0 800x600@60.000 +0+0 scale 1 transform 0 primary; "
                          "Fake-1 1024x768@60.000 +800+0 scale 1 transform 0;")}},
       {"good", {"/Q", "/D0", "/X600", "/Y800"}, {"Error DISP_CHANGE_BADMODE"}, "", 0, {Read}},
+      // A rate asked for: the mode of that size at that rate, or none at all.
+      {"good", {"/Q", "/D0", "/X800", "/Y600", "/F75"}, {"Successful Change: Fake-0 FakeVendor FakeProduct"}, "", 0,
+       {Read, Applied(1, "Fake-0 800x600@75.000 +0+0 scale 1 transform 0 primary; "
+                         "Fake-1 1024x768@60.000 +800+0 scale 1 transform 0;")}},
+      {"good", {"/Q", "/D0", "/X800", "/Y600", "/F70"}, {"Error DISP_CHANGE_BADMODE"}, "", 0, {Read}},
+      // A test: the same layout, for Mutter to verify (method 0); its answer is the test's.
+      {"good", {"/Q", "/T", "/D0", "/X800", "/Y600", "/F75"}, {"Successful Test: Fake-0 FakeVendor FakeProduct"}, "", 0,
+       {Read, Verified(1, "Fake-0 800x600@75.000 +0+0 scale 1 transform 0 primary; "
+                          "Fake-1 1024x768@60.000 +800+0 scale 1 transform 0;")}},
+      {"good", {"/Q", "/T", "/D0", "/X800", "/Y600", "/F70"}, {"Error DISP_CHANGE_BADMODE"}, "", 0, {Read}},
+      {"refuse", {"/Q", "/T", "/D0", "/X800", "/Y600"}, {"Error DISP_CHANGE_FAILED"}, "", 0,
+       {Read, Verified(1, "Fake-0 800x600@60.000 +0+0 scale 1 transform 0 primary; "
+                          "Fake-1 1024x768@60.000 +800+0 scale 1 transform 0;"), Read}},
+      {"stale", {"/Q", "/T", "/D0", "/X800", "/Y600"}, {"Successful Test: Fake-0 FakeVendor FakeProduct"}, "", 0,
+       {Read, Verified(1, "Fake-0 800x600@60.000 +0+0 scale 1 transform 0 primary; "
+                          "Fake-1 1024x768@60.000 +800+0 scale 1 transform 0;"),
+        Read, Verified(2, "Fake-0 800x600@60.000 +0+0 scale 1 transform 0 primary; "
+                          "Fake-1 1024x768@60.000 +800+0 scale 1 transform 0;")}},
       {"good", {"/Q", "/P1"}, {"Successful: Primary set to 1  Fake-1 Fake Panel 24\""}, "", 0,
        {Read, Applied(1, "Fake-0 640x480@60.000 +0+0 scale 1 transform 0; Fake-1 1024x768@60.000 +640+0 scale 1 "
                          "transform 0 primary;"), Read}},
@@ -101,8 +121,8 @@ TEST(StandIn, WhatIsAskedAndHowBadAnswersEnd) {
   // UndefinedBehaviorSanitizer, which end it with exit code 86 at any report.
   for (const char* program : {TAVELON_PATH, TAVELON_SANITIZED_PATH}) {
     for (const Case& test : cases) {
-      const std::string what = std::string(program) + " " + test.Behaviour +
-                               (test.Arguments.empty() ? "" : " " + test.Arguments[1]);
+      std::string what = std::string(program) + " " + test.Behaviour;
+      for (std::size_t i = 1; i < test.Arguments.size(); ++i) what += " " + test.Arguments[i];
       TempFolder folder;
       const MutterSession session({FAKE_DISPLAYCONFIG, test.Behaviour, folder.File("calls")});
       const RunResult run = RunTavelon({session.BusAddress}, test.Arguments, program);

@@ -115,8 +115,9 @@ TEST_F(MutterOnX11, ServiceChosenByTheNamesOwner) {
 }
 
 // Three outputs for the layouts people have. DUMMY0 and DUMMY2 also offer 2560x1600 (scales
-// 1 to 3 in Mutter) and 1280x800 progressive at 59.997 Hz and interlaced at 60.004 Hz, the
-// rate of the 1024x768 they start in; DUMMY1 offers neither.
+// 1 to 3 in Mutter), 1280x800 progressive at 59.997 Hz and interlaced at 60.004 Hz, the rate
+// of the 1024x768 they start in, and 800x600 at 75 Hz besides the 60.317 and 56.25 Hz every
+// output has; DUMMY1 offers none of these.
 class MutterLayouts : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -124,7 +125,8 @@ class MutterLayouts : public testing::Test {
     const std::vector<std::vector<std::string>> modes = {
         {"2560x1600", "268.5", "2560", "2608", "2640", "2720", "1600", "1603", "1609", "1646"},
         {"1280x800p", "83.4585", "1280", "1352", "1480", "1680", "800", "803", "809", "828"},
-        {"1280x800i", "41.734", "1280", "1352", "1480", "1680", "800", "803", "809", "828", "Interlace"}};
+        {"1280x800i", "41.734", "1280", "1352", "1480", "1680", "800", "803", "809", "828", "Interlace"},
+        {"800x600_75", "49.5", "800", "816", "896", "1056", "600", "601", "604", "625"}};
     for (const std::vector<std::string>& mode : modes) {
       std::vector<std::string> arguments = {"--newmode"};
       arguments.insert(arguments.end(), mode.begin(), mode.end());
@@ -260,6 +262,102 @@ TEST_F(MutterLayouts, ProgressiveBeforeInterlaced) {
                    "DUMMY2 1280x800@59.997 +2048+0"},
                   {"DUMMY0 primary 1024x768+0+0 1024x768 60.00", "DUMMY1 1024x768+1024+0 1024x768 60.00",
                    "DUMMY2 1280x800+2048+0 1280x800p 60.00"}}});
+}
+
+// A rate asked for: the mode of that size whose refresh rounds to it, progressive first; in a
+// mirror group every member must offer it.
+TEST_F(MutterLayouts, RateAsked) {
+  RunSteps(Row, {{{"/Q", "/D0", "/X800", "/Y600", "/F75"}, "Successful Change: DUMMY0 Unknown Display",
+                  {"DUMMY0 800x600@75.000 +0+0 primary", "DUMMY1 1024x768@60.004 +800+0",
+                   "DUMMY2 1024x768@60.004 +1824+0"},
+                  {"DUMMY0 primary 800x600+0+0 800x600_75 75.00", "DUMMY1 1024x768+800+0 1024x768 60.00",
+                   "DUMMY2 1024x768+1824+0 1024x768 60.00"}},
+                 {{"/Q", "/D0", "/X800", "/Y600", "/F56"}, "Successful Change: DUMMY0 Unknown Display",
+                  {"DUMMY0 800x600@56.250 +0+0 primary", "DUMMY1 1024x768@60.004 +800+0",
+                   "DUMMY2 1024x768@60.004 +1824+0"},
+                  {"DUMMY0 primary 800x600+0+0 800x600 56.25", "DUMMY1 1024x768+800+0 1024x768 60.00",
+                   "DUMMY2 1024x768+1824+0 1024x768 60.00"}},
+                 {{"/Q", "/D0", "/X800", "/Y600", "/F61"}, "Error DISP_CHANGE_BADMODE",
+                  {"DUMMY0 800x600@56.250 +0+0 primary", "DUMMY1 1024x768@60.004 +800+0",
+                   "DUMMY2 1024x768@60.004 +1824+0"},
+                  {"DUMMY0 primary 800x600+0+0 800x600 56.25", "DUMMY1 1024x768+800+0 1024x768 60.00",
+                   "DUMMY2 1024x768+1824+0 1024x768 60.00"}},
+                 // 59.997 progressive and 60.004 interlaced both round to 60.
+                 {{"/Q", "/D2", "/X1280", "/Y800", "/F60"}, "Successful Change: DUMMY2 Unknown Display",
+                  {"DUMMY0 800x600@56.250 +0+0 primary", "DUMMY1 1024x768@60.004 +800+0",
+                   "DUMMY2 1280x800@59.997 +1824+0"},
+                  {"DUMMY0 primary 800x600+0+0 800x600 56.25", "DUMMY1 1024x768+800+0 1024x768 60.00",
+                   "DUMMY2 1280x800+1824+0 1280x800p 60.00"}}});
+  const std::vector<std::string> mirrored = {"DUMMY0 1024x768@60.004 +0+0 primary",
+                                             "DUMMY1 1024x768@60.004 +0+0 primary", "DUMMY2 1024x768@60.004 +1024+0"};
+  const std::vector<std::string> mirroredX = {"DUMMY0 primary 1024x768+0+0 1024x768 60.00",
+                                              "DUMMY1 1024x768+0+0 1024x768 60.00",
+                                              "DUMMY2 1024x768+1024+0 1024x768 60.00"};
+  RunSteps("[(0, 0, 1.0, uint32 0, true, [('DUMMY0', '1024x768@60.004', @a{sv} {}), "
+           "('DUMMY1', '1024x768@60.004', {})]), (1024, 0, 1.0, 0, false, [('DUMMY2', '1024x768@60.004', {})])]",
+           {{{"/Q", "/D0", "/X800", "/Y600", "/F75"}, "Error DISP_CHANGE_BADMODE", mirrored, mirroredX},
+            {{"/Q", "/D1", "/X800", "/Y600", "/F56"}, "Successful Change: DUMMY1 Unknown Display",
+             {"DUMMY0 800x600@56.250 +0+0 primary", "DUMMY1 800x600@56.250 +0+0 primary",
+              "DUMMY2 1024x768@60.004 +800+0"},
+             {"DUMMY0 primary 800x600+0+0 800x600 56.25", "DUMMY1 800x600+0+0 800x600 56.25",
+              "DUMMY2 1024x768+800+0 1024x768 60.00"}}});
+}
+
+// A test is Mutter's verify method: its answer is the test's, and neither Mutter's state nor
+// its serial moves. Mutter on X11 wants one scale for every logical monitor: going from
+// 2560x1600 at scale 2 to 1280x800, which Mutter supports at scale 1 only, beside another
+// monitor at scale 2, is a layout tavelon sends and Mutter refuses.
+TEST_F(MutterLayouts, TestIsVerifiedByMutterAndChangesNothing) {
+  const std::string twoAtScale2 =
+      "[(0, 0, 2.0, uint32 0, true, [('DUMMY0', '2560x1600@59.972', @a{sv} {})]), "
+      "(2560, 0, 2.0, 0, false, [('DUMMY2', '2560x1600@59.972', {})])]";
+  const struct {
+    const std::string* Layout;
+    std::vector<std::string> Arguments;
+    std::string Report;
+  } cases[] = {
+      {&Row, {"/T", "/D0", "/X800", "/Y600"}, "Successful Test: DUMMY0 Unknown Display"},
+      {&Row, {"/T", "/D2", "/X800", "/Y600", "/F75"}, "Successful Test: DUMMY2 Unknown Display"},
+      {&Row, {"/T", "/D1", "/X800", "/Y600", "/F75"}, "Error DISP_CHANGE_BADMODE"},
+      {&twoAtScale2, {"/T", "/D0", "/X1280", "/Y800"}, "Error DISP_CHANGE_FAILED"},
+      {&twoAtScale2, {"/T", "/D0", "/X2560", "/Y1600"}, "Successful Test: DUMMY0 Unknown Display"},
+      // The change itself is refused alike.
+      {&twoAtScale2, {"/D0", "/X1280", "/Y800"}, "Error DISP_CHANGE_FAILED"},
+  };
+  for (const auto& test : cases) {
+    std::string what;
+    for (const std::string& argument : test.Arguments) what += argument + " ";
+    SCOPED_TRACE(what);
+    ApplyLayout(*Session, *test.Layout);
+    const MutterState before = QueryState(*Session);
+    const XrandrState beforeX = QueryState(*Server);
+    std::vector<std::string> arguments = {"/Q"};
+    arguments.insert(arguments.end(), test.Arguments.begin(), test.Arguments.end());
+    const RunResult run = RunTavelon({Session->BusAddress, Server->Display}, arguments);
+    EXPECT_NE(run.Out.find(Lines({test.Report, ""})), std::string::npos) << run.Out;
+    EXPECT_EQ(run.ExitCode, 0);
+    const MutterState after = QueryState(*Session);
+    EXPECT_EQ(after.Serial, before.Serial);
+    EXPECT_EQ(after.Monitors, before.Monitors);
+    EXPECT_EQ(QueryState(*Server).Outputs, beforeX.Outputs);
+  }
+}
+
+// The JSON listing names what GetCurrentState tells: monitors in order, every mode's size and
+// rounded refresh, the current one and its place, the primary flag (one in a mirror group).
+TEST_F(MutterLayouts, JsonListingAgreesWithGetCurrentState) {
+  for (const std::string& layout :
+       {Row,
+        std::string("[(0, 0, 1.0, uint32 0, true, [('DUMMY0', '800x600@56.250', @a{sv} {}), "
+                    "('DUMMY2', '800x600@56.250', {})]), (800, 100, 1.0, 0, false, [('DUMMY1', '1280x720@70.000', {})])]"),
+        std::string("[(0, 0, 1.0, uint32 0, false, [('DUMMY0', '2560x1600@59.972', @a{sv} {})]), "
+                    "(2560, 0, 1.0, 0, true, [('DUMMY2', '1280x800@59.997', {})])]")}) {
+    SCOPED_TRACE(layout);
+    ApplyLayout(*Session, layout);
+    const RunResult run = RunTavelon({Session->BusAddress, Server->Display}, {"/J"});
+    EXPECT_EQ(run.ExitCode, 0);
+    ExpectJsonListingMatches(run.Out, ParseMonitors(Session->GetCurrentStateText()));
+  }
 }
 
 }  // namespace

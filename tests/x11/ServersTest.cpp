@@ -155,6 +155,27 @@ TEST_F(EveryServer, ResolutionThereAndBack) {
   }
 }
 
+// A test of a change sends the server nothing: xrandr sees the same state, timestamps
+// included. It answers what the change would: XWayland's compositor owns the displays.
+TEST_F(EveryServer, TestOfAChangeLeavesTheServerAsItWas) {
+  for (const ServerRow& row : Rows) {
+    SCOPED_TRACE(NameOf(row.Kind));
+    const XServer& server = *Servers[row.Kind];
+    const std::shared_ptr<void> held = server.HoldConnection();
+    const std::string before = server.Xrandr({"--verbose"});
+    const std::string name = XrandrOutputs(server).at(0).Name;
+    const RunResult run = RunTavelon(server, {"/Q", "/T", "/D0", "/X800", "/Y600"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_NE(run.Out.find(Lines({"Testing resolution 800x600 on device 0"})), std::string::npos) << run.Out;
+    if (row.Kind == XServerKind::Xwayland) {
+      EXPECT_NE(run.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), std::string::npos) << run.Out;
+    } else {
+      EXPECT_NE(run.Out.find("Successful Test: " + name + " "), std::string::npos) << run.Out;
+    }
+    EXPECT_TRUE(server.Xrandr({"--verbose"}) == before) << "xrandr --verbose tells of a change";
+  }
+}
+
 TEST_F(EveryServer, PrimarySeenByXrandr) {
   for (const ServerRow& row : Rows) {
     SCOPED_TRACE(NameOf(row.Kind));

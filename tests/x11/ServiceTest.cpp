@@ -81,7 +81,9 @@ TEST_F(X11Service, DeviceRecordsFillNoMoreThanTheirSize) {
 TEST_F(X11Service, ModeRecords) {
   DEVMODEA mode = Filled('x');
   ASSERT_NE(x11::EnumDisplaySettingsA("DUMMY1", ENUM_CURRENT_SETTINGS, &mode), 0);
-  EXPECT_EQ(mode.dmFields, ModeFields | DM_POSITION);
+  // The current mode holds its rounded refresh without the field: a request built from it
+  // asks for no rate.
+  EXPECT_EQ(mode.dmFields, (ModeFields & ~DM_DISPLAYFREQUENCY) | DM_POSITION);
   EXPECT_EQ(mode.dmPelsWidth, 1024u);
   EXPECT_EQ(mode.dmPelsHeight, 768u);
   EXPECT_EQ(mode.dmBitsPerPel, 32u);
@@ -119,12 +121,13 @@ TEST_F(X11Service, ModeChangeChoices) {
   const std::string unchanged = "DUMMY1 1024x768+1024+0 1024x768 60.00";
   const ChangeCase cases[] = {
       {"70 Hz asked", ModeFields, 1280, 720, 32, 70, DISP_CHANGE_SUCCESSFUL, "DUMMY1 1280x720+1024+0 1280x720_70 70.00"},
-      {"58 Hz asked: 70 is nearer", ModeFields, 1280, 720, 32, 58, DISP_CHANGE_SUCCESSFUL,
-       "DUMMY1 1280x720+1024+0 1280x720_70 70.00"},
-      {"56 Hz asked: 45 is nearer", ModeFields, 1280, 720, 32, 56, DISP_CHANGE_SUCCESSFUL,
-       "DUMMY1 1280x720+1024+0 1280x720_45 45.00"},
+      {"45 Hz asked", ModeFields, 1280, 720, 32, 45, DISP_CHANGE_SUCCESSFUL, "DUMMY1 1280x720+1024+0 1280x720_45 45.00"},
+      {"58 Hz asked: no mode rounds to it", ModeFields, 1280, 720, 32, 58, DISP_CHANGE_BADMODE, unchanged},
+      {"71 Hz asked: no mode rounds to it", ModeFields, 1280, 720, 32, 71, DISP_CHANGE_BADMODE, unchanged},
       {"no frequency field: nearest to the current 60 Hz", DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT, 1280, 720, 32, 45,
        DISP_CHANGE_SUCCESSFUL, "DUMMY1 1280x720+1024+0 1280x720_70 70.00"},
+      {"0 Hz: the hardware default, as no rate", ModeFields, 1280, 720, 32, 0, DISP_CHANGE_SUCCESSFUL,
+       "DUMMY1 1280x720+1024+0 1280x720_70 70.00"},
       {"16 bits per pixel", ModeFields, 1280, 720, 16, 60, DISP_CHANGE_BADMODE, unchanged},
       {"bits not asked for", DM_PELSWIDTH | DM_PELSHEIGHT, 800, 600, 16, 0, DISP_CHANGE_SUCCESSFUL,
        "DUMMY1 800x600+1024+0 800x600 60.32"},
@@ -140,6 +143,34 @@ TEST_F(X11Service, ModeChangeChoices) {
     EXPECT_EQ(x11::ChangeDisplaySettingsExA("DUMMY1", &mode, nullptr, 0, nullptr), change.Result) << change.What;
     EXPECT_EQ(QueryState(*Server).Outputs.at(1), change.Dummy1After) << change.What;
     TearDown();
+  }
+}
+
+// CDS_TEST makes the checks alone: the same answer as the change, and the server as it was,
+// timestamps included. A primary change tested is answered without a request too.
+TEST_F(X11Service, TestsChangeNothing) {
+  const struct {
+    const char* What;
+    bool WithMode;
+    DWORD Fields, Width, Height, FrequencyHz, Flags;
+    LONG Result;
+  } cases[] = {
+      {"offered size", true, DM_PELSWIDTH | DM_PELSHEIGHT, 1280, 720, 0, CDS_TEST, DISP_CHANGE_SUCCESSFUL},
+      {"offered rate", true, ModeFields & ~DM_BITSPERPEL, 1280, 720, 45, CDS_TEST, DISP_CHANGE_SUCCESSFUL},
+      {"rate not offered", true, ModeFields & ~DM_BITSPERPEL, 1280, 720, 60, CDS_TEST, DISP_CHANGE_BADMODE},
+      {"primary", false, 0, 0, 0, 0, CDS_TEST | CDS_SET_PRIMARY, DISP_CHANGE_SUCCESSFUL},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.What);
+    const std::string before = Server->Xrandr({"--verbose"});
+    DEVMODEA mode = Filled(0);
+    mode.dmFields = test.Fields;
+    mode.dmPelsWidth = test.Width;
+    mode.dmPelsHeight = test.Height;
+    mode.dmDisplayFrequency = test.FrequencyHz;
+    EXPECT_EQ(x11::ChangeDisplaySettingsExA("DUMMY1", test.WithMode ? &mode : nullptr, nullptr, test.Flags, nullptr),
+              test.Result);
+    EXPECT_TRUE(Server->Xrandr({"--verbose"}) == before) << "xrandr --verbose tells of a change";
   }
 }
 

@@ -1,5 +1,6 @@
 #include "X11Run.h"
 
+#include <regex>
 #include <sstream>
 
 RunResult RunTavelon(const XServer& server, const std::vector<std::string>& arguments) {
@@ -78,6 +79,35 @@ std::vector<XrandrOutput> XrandrOutputs(const XServer& server, const std::vector
     } else if (inOutput && line.rfind("   ", 0) == 0 && tokens[0].find('x') != std::string::npos) {
       // A mode line: "   1024x768      60.00*+", or a named mode such as "1280x720_70".
       outputs.back().Sizes.push_back(tokens[0].substr(0, tokens[0].find('_')));
+    }
+  }
+  return outputs;
+}
+
+std::vector<XrandrVerboseOutput> XrandrVerbose(const XServer& server) {
+  static const std::regex outputLine(R"(^(\S+) (connected|disconnected)( primary)?( (\d+x\d+\+\d+\+\d+))?)");
+  static const std::regex modeLine(R"(^  \S.* \(0x[0-9a-f]+\) .*MHz(.*)$)");
+  static const std::regex sizeLine(R"(^\s+h: width\s+(\d+) )");
+  static const std::regex rateLine(R"(^\s+v: height\s+(\d+) .* clock\s+([\d.]+)Hz)");
+  std::istringstream lines(server.Xrandr({"--verbose"}));
+  std::vector<XrandrVerboseOutput> outputs;
+  bool inOutput = false;
+  std::string width;
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, match, outputLine)) {
+      XrandrVerboseOutput output{match[1], match[3].matched, match[5]};
+      inOutput = match[2] == "connected" || !output.Geometry.empty();
+      if (inOutput) outputs.push_back(output);
+    } else if (!inOutput || line.empty() || line[0] != ' ') {
+      if (!line.empty() && line[0] != ' ' && line[0] != '\t') inOutput = false;
+    } else if (std::regex_search(line, match, modeLine)) {
+      outputs.back().Modes.push_back({"", 0, match[1].str().find("*current") != std::string::npos});
+    } else if (std::regex_search(line, match, sizeLine)) {
+      width = match[1];
+    } else if (std::regex_search(line, match, rateLine) && !outputs.back().Modes.empty()) {
+      outputs.back().Modes.back().Size = width + "x" + match[1].str();
+      outputs.back().Modes.back().RefreshHz = std::stod(match[2]);
     }
   }
   return outputs;

@@ -34,3 +34,18 @@ struct XrandrOutput {
 // The outputs of the screen xrandr reports with these extra arguments (such as
 // {"--screen", "1"}).
 std::vector<XrandrOutput> XrandrOutputs(const XServer& server, const std::vector<std::string>& arguments = {});
+
+// One output as xrandr --verbose lists it, with every mode in the server's order.
+struct XrandrMode {
+  std::string Size;  // "WIDTHxHEIGHT", unrotated
+  double RefreshHz = 0;  // as xrandr prints it, two decimals
+  bool Current = false;
+};
+struct XrandrVerboseOutput {
+  std::string Name;
+  bool Primary = false;
+  std::string Geometry;  // "1024x768+0+0" on the desktop, empty when off
+  std::vector<XrandrMode> Modes;
+};
+// The outputs connected or driving a CRTC, in the server's order.
+std::vector<XrandrVerboseOutput> XrandrVerbose(const XServer& server);

@@ -22,7 +22,6 @@ constexpr std::uint64_t ReadTimeoutMicroseconds = 3'000'000;
 // A monitor can take longer than a read to set a mode: a change waits as long as the
 // desktop's own tools do (GLib's default D-Bus timeout).
 constexpr std::uint64_t ApplyTimeoutMicroseconds = 25'000'000;
-constexpr std::uint32_t MethodTemporary = 1;
 constexpr const char* CurrentStateSignature = "ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv}";
 
 const SdBusLibrary* Library = nullptr;
@@ -269,10 +268,10 @@ StateRead ReadCurrentState(DisplayState& state) {
   return StateRead::Read;
 }
 
-bool ApplyTemporary(std::uint32_t serial, const std::vector<LogicalMonitorLayout>& layout) {
+bool ApplyMonitorsConfig(std::uint32_t serial, ApplyMethod method, const std::vector<LogicalMonitorLayout>& layout) {
   Message call, reply;
   if (!NewDisplayConfigCall(call, "ApplyMonitorsConfig") ||
-      Library->Append(call.Pointer, "uu", serial, MethodTemporary) < 0 ||
+      Library->Append(call.Pointer, "uu", serial, static_cast<std::uint32_t>(method)) < 0 ||
       Library->OpenContainer(call.Pointer, 'a', "(iiduba(ssa{sv}))") < 0) {
     return false;
   }

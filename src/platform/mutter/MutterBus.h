@@ -82,9 +82,15 @@ struct LogicalMonitorLayout {
   std::vector<MonitorAssignment> Monitors;
 };
 
-// ApplyMonitorsConfig with the temporary method (not saved as the user's configuration),
-// against the state named by serial. False when Mutter refuses it, cannot be asked or has
-// not answered within 25 s; a change reported failed after that wait may still be applied.
-bool ApplyTemporary(std::uint32_t serial, const std::vector<LogicalMonitorLayout>& layout);
+// ApplyMonitorsConfig's methods, by the numbers the interface gives them.
+enum class ApplyMethod : std::uint32_t {
+  Verify = 0,     // Mutter checks the layout and answers as it would apply it; nothing changes
+  Temporary = 1,  // applied, not saved as the user's configuration
+};
+
+// ApplyMonitorsConfig with the method, against the state named by serial. False when Mutter
+// refuses it, cannot be asked or has not answered within 25 s; a change reported failed after
+// that wait may still be applied.
+bool ApplyMonitorsConfig(std::uint32_t serial, ApplyMethod method, const std::vector<LogicalMonitorLayout>& layout);
 
 }  // namespace mutter

@@ -142,14 +142,24 @@ bool CurrentLayout(const DisplayState& state, std::vector<LogicalMonitorLayout>&
   return true;
 }
 
-// The monitor's mode of that size on the desktop: progressive before interlaced, as X11
-// RandR chooses, then the refresh nearest the given one. Null when it has none.
+// What a request asks of the refresh: a rate (DM_DISPLAYFREQUENCY with a number other than
+// 0, the hardware default), else none, and each monitor keeps nearest its own.
+struct RefreshAsked {
+  bool Rate = false;
+  DWORD RateHz = 0;  // the modes whose refresh rounds to it, when Rate
+};
+
+// The monitor's mode of that size on the desktop: only those whose refresh rounds to the
+// asked rate, if one was; progressive before interlaced, as X11 RandR chooses, then the
+// refresh nearest the asked rate, else the monitor's current one. Null when it has none.
 const MonitorMode* ModeOfSize(const Monitor& monitor, std::uint32_t transform, DWORD width, DWORD height,
-                              double refreshHz) {
+                              const RefreshAsked& asked, double currentHz) {
+  const double refreshHz = asked.Rate ? double(asked.RateHz) : currentHz;
   const MonitorMode* chosen = nullptr;
   for (const MonitorMode& mode : monitor.Modes) {
     const Size size = OrientedSize(mode, transform);
     if (DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
+    if (asked.Rate && DWORD(Rounded(mode.RefreshHz)) != asked.RateHz) continue;
     if (chosen == nullptr || (chosen->Interlaced && !mode.Interlaced) ||
         (chosen->Interlaced == mode.Interlaced &&
          std::fabs(mode.RefreshHz - refreshHz) < std::fabs(chosen->RefreshHz - refreshHz))) {
@@ -196,14 +206,16 @@ struct Attempt {
   bool Asked = false;
 };
 
-Attempt Apply(const DisplayState& state, const std::vector<LogicalMonitorLayout>& layout) {
-  const bool applied = ApplyTemporary(state.Serial, layout);
+// A test asks Mutter to verify the layout: its answer is the test's, and nothing changes.
+Attempt Apply(const DisplayState& state, const std::vector<LogicalMonitorLayout>& layout, bool test) {
+  const bool applied = ApplyMonitorsConfig(state.Serial, test ? ApplyMethod::Verify : ApplyMethod::Temporary, layout);
   return {applied ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED, true};
 }
 
 // Every monitor of the logical monitor (a mirror group has several) takes its mode of the
-// size asked for, each nearest its own refresh; the layout rule places the rest.
-Attempt ChangeMode(const DisplayState& state, const Monitor& monitor, const DEVMODEA& request) {
+// size asked for, at the rate asked for (every member must offer it), else each nearest its
+// own refresh; the layout rule places the rest.
+Attempt ChangeMode(const DisplayState& state, const Monitor& monitor, const DEVMODEA& request, bool test) {
   const int logicalIndex = LogicalMonitorOf(state, monitor);
   if (logicalIndex < 0 || monitor.CurrentMode < 0) return {};
   if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return {DISP_CHANGE_BADMODE};
@@ -212,12 +224,15 @@ Attempt ChangeMode(const DisplayState& state, const Monitor& monitor, const DEVM
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
   const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
 
+  const RefreshAsked asked{(request.dmFields & DM_DISPLAYFREQUENCY) != 0 && request.dmDisplayFrequency != 0,
+                           request.dmDisplayFrequency};
+
   std::vector<const MonitorMode*> chosen;
   for (const std::string& connector : logical.Connectors) {
     const Monitor* member = MonitorNamed(state, connector);
     const MonitorMode* current = CurrentModeOf(state, connector);
     if (member == nullptr || current == nullptr) return {};
-    const MonitorMode* mode = ModeOfSize(*member, logical.Transform, width, height, current->RefreshHz);
+    const MonitorMode* mode = ModeOfSize(*member, logical.Transform, width, height, asked, current->RefreshHz);
     if (mode == nullptr) return {DISP_CHANGE_BADMODE};
     chosen.push_back(mode);
   }
@@ -237,14 +252,14 @@ Attempt ChangeMode(const DisplayState& state, const Monitor& monitor, const DEVM
   LogicalMonitorLayout& changed = layout[std::size_t(logicalIndex)];
   changed.Scale = scale;
   for (std::size_t i = 0; i < changed.Monitors.size(); ++i) changed.Monitors[i].ModeId = chosen[i]->Id;
-  return Apply(state, layout);
+  return Apply(state, layout, test);
 }
 
 // The monitor's logical monitor becomes the primary one. Its other monitors (a mirror group)
 // carry no flag of their own: for one of them, when its group already is primary, Mutter
 // would be asked for nothing new, and the flag could still not move to it, so it is not asked
 // and the change is reported as not made.
-Attempt SetPrimary(const DisplayState& state, const Monitor& monitor) {
+Attempt SetPrimary(const DisplayState& state, const Monitor& monitor, bool test) {
   const int logicalIndex = LogicalMonitorOf(state, monitor);
   std::vector<LogicalMonitorLayout> layout;
   std::vector<LayoutRect> rects;
@@ -254,21 +269,26 @@ Attempt SetPrimary(const DisplayState& state, const Monitor& monitor) {
     return {flagged ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED};
   }
   for (std::size_t i = 0; i < layout.size(); ++i) layout[i].Primary = int(i) == logicalIndex;
-  return Apply(state, layout);
+  return Apply(state, layout, test);
 }
 
 Attempt Change(LPCSTR deviceName, const DEVMODEA* mode, DWORD flags) {
   const DisplayState* state = CurrentState();
   const Monitor* monitor = state != nullptr ? FindMonitor(*state, deviceName) : nullptr;
   if (monitor == nullptr) return {};
-  if (mode != nullptr) return ChangeMode(*state, *monitor, *mode);
-  if ((flags & CDS_SET_PRIMARY) != 0) return SetPrimary(*state, *monitor);
+  const bool test = (flags & CDS_TEST) != 0;
+  if (mode != nullptr) return ChangeMode(*state, *monitor, *mode, test);
+  if ((flags & CDS_SET_PRIMARY) != 0) return SetPrimary(*state, *monitor, test);
   return {DISP_CHANGE_BADPARAM};
 }
 
-void FillMode(DEVMODEA& record, const MonitorMode& mode, std::uint32_t transform) {
+// Fills a mode record. The current mode's record (ENUM_CURRENT_SETTINGS) holds the rounded
+// refresh but leaves DM_DISPLAYFREQUENCY out of its fields: a request built from it then
+// carries that field only when the caller asked for a rate, and "as now" keeps each
+// monitor's exact refresh (59.94 Hz, not the 60 the record shows).
+void FillMode(DEVMODEA& record, const MonitorMode& mode, std::uint32_t transform, bool current) {
   const Size size = OrientedSize(mode, transform);
-  record.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+  record.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | (current ? 0 : DM_DISPLAYFREQUENCY);
   record.dmBitsPerPel = BitsPerPixel;
   record.dmPelsWidth = DWORD(size.Width);
   record.dmPelsHeight = DWORD(size.Height);
@@ -302,13 +322,13 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
   const std::uint32_t transform = shownIn != nullptr ? shownIn->Transform : 0;
   if (modeNumber == ENUM_CURRENT_SETTINGS) {
     if (shownIn == nullptr || monitor->CurrentMode < 0) return 0;
-    FillMode(*mode, monitor->Modes[std::size_t(monitor->CurrentMode)], transform);
+    FillMode(*mode, monitor->Modes[std::size_t(monitor->CurrentMode)], transform, true);
     mode->dmFields |= DM_POSITION;
     mode->dmPosition = {shownIn->X, shownIn->Y};
     return 1;
   }
   if (modeNumber >= monitor->Modes.size()) return 0;
-  FillMode(*mode, monitor->Modes[modeNumber], transform);
+  FillMode(*mode, monitor->Modes[modeNumber], transform, false);
   return 1;
 }
 
@@ -322,8 +342,9 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
     const DisplayState* fresh = CurrentState();
     if (fresh != nullptr && fresh->Serial != staleSerial) attempt = Change(deviceName, mode, flags);
   }
-  // Whatever Mutter now holds is read afresh at the next query.
-  StateStale = true;
+  // Whatever Mutter now holds is read afresh at the next query; a verified layout changed
+  // nothing.
+  if ((flags & CDS_TEST) == 0) StateStale = true;
   return attempt.Result;
 }
 

@@ -347,9 +347,13 @@ std::uint16_t RotationOf(const Device& device) {
   return device.Crtc != nullptr ? device.Crtc->Rotation : std::uint16_t{XCB_RANDR_ROTATION_ROTATE_0};
 }
 
-void FillMode(DEVMODEA& record, const ModeInfo& mode, std::uint16_t rotation) {
+// Fills a mode record. The current mode's record (ENUM_CURRENT_SETTINGS) holds the rounded
+// refresh but leaves DM_DISPLAYFREQUENCY out of its fields: a request built from it then
+// carries that field only when the caller asked for a rate, and "as now" keeps the exact
+// current refresh (59.94 Hz, not the 60 the record shows).
+void FillMode(DEVMODEA& record, const ModeInfo& mode, std::uint16_t rotation, bool current) {
   const Size size = OnDesktop(mode, rotation);
-  record.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+  record.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | (current ? 0 : DM_DISPLAYFREQUENCY);
   record.dmBitsPerPel = RootBitsPerPixel;
   record.dmPelsWidth = static_cast<DWORD>(size.Width);
   record.dmPelsHeight = static_cast<DWORD>(size.Height);
@@ -414,7 +418,9 @@ Size ScreenNeeded(const CrtcState& crtc, Size shown) {
 // screen resized to hold every CRTC and panning area, as xrandr --mode does: a CRTC that
 // would not fit the new size is switched off before the screen shrinks, and the screen grows
 // before a CRTC needs the room. A refused step puts back what the earlier steps changed.
-LONG ApplyMode(const Device& device, const ModeInfo& mode) {
+// A test (RandR has no test request) makes every check before the first request and sends
+// none: what the server itself would refuse is known only by asking it.
+LONG ApplyMode(const Device& device, const ModeInfo& mode, bool test) {
   const CrtcState& target = *device.Crtc;
   const ModeInfo* current = FindMode(target.Mode);
   if (current == nullptr) return DISP_CHANGE_FAILED;
@@ -438,6 +444,7 @@ LONG ApplyMode(const Device& device, const ModeInfo& mode) {
   const bool targetOff = resize && (before.Width > screen.Width || before.Height > screen.Height);
 
   if (!ConnectionUsable()) return DISP_CHANGE_FAILED;
+  if (test) return DISP_CHANGE_SUCCESSFUL;
   xcb_grab_server(Connection);
   bool ok = true;
   bool switchedOff = false;
@@ -476,15 +483,19 @@ LONG ApplyMode(const Device& device, const ModeInfo& mode) {
   return ok ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
 }
 
-// The better of two modes of the requested size for a display now refreshing at refreshHz:
-// progressive before interlaced or double-scan, then the refresh nearest (an exact match
-// first), then the server's order.
+// The better of two modes of the requested size, aiming at refreshHz: progressive before
+// interlaced or double-scan, then the refresh nearest (an exact match first), then the
+// server's order.
 bool Better(const ModeInfo& mode, const ModeInfo& chosen, double refreshHz) {
   if (mode.Progressive != chosen.Progressive) return mode.Progressive;
   return std::fabs(mode.RefreshHz - refreshHz) < std::fabs(chosen.RefreshHz - refreshHz);
 }
 
-LONG ChangeMode(const Device& device, const DEVMODEA& request) {
+// A request with DM_DISPLAYFREQUENCY (and a rate other than 0, the hardware default) asks
+// for the modes whose refresh rounds to that number, the one nearest it among them: 60.00
+// before 59.94 for 60. Without it the current refresh is kept exactly where offered, else
+// the nearest taken.
+LONG ChangeMode(const Device& device, const DEVMODEA& request, bool test) {
   if (device.Crtc == nullptr || device.Crtc->Mode == XCB_NONE) return DISP_CHANGE_FAILED;
   if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != RootBitsPerPixel) return DISP_CHANGE_BADMODE;
   const ModeInfo* current = FindMode(device.Crtc->Mode);
@@ -493,21 +504,19 @@ LONG ChangeMode(const Device& device, const DEVMODEA& request) {
   const Size currentSize = OnDesktop(*current, rotation);
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(currentSize.Width);
   const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(currentSize.Height);
-  // A caller that starts from the current mode's record carries its rounded refresh over:
-  // that number means "as now", and the current refresh is kept exactly (59.94 Hz, not 60).
-  const bool otherRefresh = (request.dmFields & DM_DISPLAYFREQUENCY) != 0 &&
-                            request.dmDisplayFrequency != Rounded(current->RefreshHz);
-  const double refreshHz = otherRefresh ? double(request.dmDisplayFrequency) : current->RefreshHz;
+  const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0 && request.dmDisplayFrequency != 0;
+  const double refreshHz = rateAsked ? double(request.dmDisplayFrequency) : current->RefreshHz;
   const ModeInfo* chosen = nullptr;
   for (xcb_randr_mode_t id : device.Modes) {
     const ModeInfo* mode = FindMode(id);
     if (mode == nullptr) continue;
     const Size size = OnDesktop(*mode, rotation);
     if (DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
+    if (rateAsked && Rounded(mode->RefreshHz) != request.dmDisplayFrequency) continue;
     if (chosen == nullptr || Better(*mode, *chosen, refreshHz)) chosen = mode;
   }
   if (chosen == nullptr) return DISP_CHANGE_BADMODE;
-  return ApplyMode(device, *chosen);
+  return ApplyMode(device, *chosen, test);
 }
 
 }  // namespace
@@ -530,7 +539,7 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
     if (device->Crtc == nullptr || device->Crtc->Mode == XCB_NONE) return 0;
     const ModeInfo* current = FindMode(device->Crtc->Mode);
     if (current == nullptr) return 0;
-    FillMode(*mode, *current, device->Crtc->Rotation);
+    FillMode(*mode, *current, device->Crtc->Rotation, true);
     mode->dmFields |= DM_POSITION;
     mode->dmPosition = {device->Crtc->X, device->Crtc->Y};
     return 1;
@@ -538,26 +547,30 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
   if (modeNumber >= device->Modes.size()) return 0;
   const ModeInfo* found = FindMode(device->Modes[modeNumber]);
   if (found == nullptr) return 0;
-  FillMode(*mode, *found, RotationOf(*device));
+  FillMode(*mode, *found, RotationOf(*device), false);
   return 1;
 }
 
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD flags, LPVOID) {
   const Device* device = FindDevice(deviceName);
   if (device == nullptr) return DISP_CHANGE_FAILED;
+  const bool test = (flags & CDS_TEST) != 0;
   LONG result = DISP_CHANGE_BADPARAM;
   if (State.Xwayland && (mode != nullptr || (flags & CDS_SET_PRIMARY) != 0)) {
     result = DISP_CHANGE_FAILED;
   } else if (mode != nullptr) {
-    result = ChangeMode(*device, *mode);
+    result = ChangeMode(*device, *mode, test);
+  } else if ((flags & CDS_SET_PRIMARY) != 0 && test) {
+    // Any listed output can be made primary; only the server could still refuse it.
+    result = ConnectionUsable() ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
   } else if ((flags & CDS_SET_PRIMARY) != 0) {
     result = ConnectionUsable() &&
                      Checked(xcb_randr_set_output_primary_checked(Connection, Screen->root, device->Output))
                  ? DISP_CHANGE_SUCCESSFUL
                  : DISP_CHANGE_FAILED;
   }
-  // Whatever the server now holds is read at the next query.
-  StateStale = true;
+  // Whatever the server now holds is read at the next query; a test changed nothing.
+  if (!test) StateStale = true;
   return result;
 }
 
