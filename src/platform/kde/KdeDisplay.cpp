@@ -90,12 +90,7 @@ DWORD RoundedHz(std::int32_t milliHz) { return DWORD((std::int64_t(milliHz) + 50
 
 void FillMode(DEVMODEA& record, const OutputMode& mode, std::int32_t transform) {
   const Size size = OrientedSize(mode, transform);
-  record.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
-  record.dmBitsPerPel = BitsPerPixel;
-  record.dmPelsWidth = DWORD(size.Width);
-  record.dmPelsHeight = DWORD(size.Height);
-  record.dmDisplayFlags = 0;
-  record.dmDisplayFrequency = RoundedHz(mode.RefreshMilliHz);
+  FillModeRecord(record, DWORD(size.Width), DWORD(size.Height), BitsPerPixel, RoundedHz(mode.RefreshMilliHz));
 }
 
 // The first enabled device of that name; an empty name names none.
@@ -239,10 +234,7 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
     const OutputMode* current = CurrentMode(device);
     if (current == nullptr) return 0;
     FillMode(*mode, *current, device.Transform);
-    // The current refresh is stated but not in the fields: a change built from this record
-    // asks for no rate of its own, and keeps the current one.
-    mode->dmFields = (mode->dmFields & ~DM_DISPLAYFREQUENCY) | DM_POSITION;
-    mode->dmPosition = {device.X, device.Y};
+    MakeCurrentModeRecord(*mode, device.X, device.Y);
     return 1;
   }
   const int listed = ModeIndex(device, modeNumber);

@@ -282,18 +282,10 @@ Attempt Change(LPCSTR deviceName, const DEVMODEA* mode, DWORD flags) {
   return {DISP_CHANGE_BADPARAM};
 }
 
-// Fills a mode record. The current mode's record (ENUM_CURRENT_SETTINGS) holds the rounded
-// refresh but leaves DM_DISPLAYFREQUENCY out of its fields: a request built from it then
-// carries that field only when the caller asked for a rate, and "as now" keeps each
-// monitor's exact refresh (59.94 Hz, not the 60 the record shows).
-void FillMode(DEVMODEA& record, const MonitorMode& mode, std::uint32_t transform, bool current) {
+// A mode's record; the current mode's is made so by MakeCurrentModeRecord (DeviceRecord.h).
+void FillMode(DEVMODEA& record, const MonitorMode& mode, std::uint32_t transform) {
   const Size size = OrientedSize(mode, transform);
-  record.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | (current ? 0 : DM_DISPLAYFREQUENCY);
-  record.dmBitsPerPel = BitsPerPixel;
-  record.dmPelsWidth = DWORD(size.Width);
-  record.dmPelsHeight = DWORD(size.Height);
-  record.dmDisplayFlags = 0;
-  record.dmDisplayFrequency = DWORD(Rounded(mode.RefreshHz));
+  FillModeRecord(record, DWORD(size.Width), DWORD(size.Height), BitsPerPixel, DWORD(Rounded(mode.RefreshHz)));
 }
 
 }  // namespace
@@ -322,13 +314,12 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
   const std::uint32_t transform = shownIn != nullptr ? shownIn->Transform : 0;
   if (modeNumber == ENUM_CURRENT_SETTINGS) {
     if (shownIn == nullptr || monitor->CurrentMode < 0) return 0;
-    FillMode(*mode, monitor->Modes[std::size_t(monitor->CurrentMode)], transform, true);
-    mode->dmFields |= DM_POSITION;
-    mode->dmPosition = {shownIn->X, shownIn->Y};
+    FillMode(*mode, monitor->Modes[std::size_t(monitor->CurrentMode)], transform);
+    MakeCurrentModeRecord(*mode, shownIn->X, shownIn->Y);
     return 1;
   }
   if (modeNumber >= monitor->Modes.size()) return 0;
-  FillMode(*mode, monitor->Modes[modeNumber], transform, false);
+  FillMode(*mode, monitor->Modes[modeNumber], transform);
   return 1;
 }
 

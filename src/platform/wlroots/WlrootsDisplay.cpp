@@ -219,12 +219,7 @@ Head* FindHead(LPCSTR deviceName) {
 
 void FillMode(DEVMODEA& record, const Mode& mode, std::int32_t transform) {
   const Size size = *ShownSize(mode, transform);
-  record.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
-  record.dmBitsPerPel = BitsPerPixel;
-  record.dmPelsWidth = DWORD(size.Width);
-  record.dmPelsHeight = DWORD(size.Height);
-  record.dmDisplayFlags = 0;
-  record.dmDisplayFrequency = *RefreshHz(mode.RefreshMhz);
+  FillModeRecord(record, DWORD(size.Width), DWORD(size.Height), BitsPerPixel, *RefreshHz(mode.RefreshMhz));
 }
 
 // --- changes ---
@@ -403,10 +398,7 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
     const Mode* current = ShownCurrentMode(*head);
     if (current == nullptr) return 0;
     FillMode(*mode, *current, head->Transform);
-    // The current refresh is stated but not in the fields: a change built from this record
-    // asks for no rate of its own, and keeps the current one.
-    mode->dmFields = (mode->dmFields & ~DM_DISPLAYFREQUENCY) | DM_POSITION;
-    mode->dmPosition = {head->X, head->Y};
+    MakeCurrentModeRecord(*mode, head->X, head->Y);
     return 1;
   }
   const std::vector<const Mode*> listed = ListedModes(*head);

@@ -347,18 +347,10 @@ std::uint16_t RotationOf(const Device& device) {
   return device.Crtc != nullptr ? device.Crtc->Rotation : std::uint16_t{XCB_RANDR_ROTATION_ROTATE_0};
 }
 
-// Fills a mode record. The current mode's record (ENUM_CURRENT_SETTINGS) holds the rounded
-// refresh but leaves DM_DISPLAYFREQUENCY out of its fields: a request built from it then
-// carries that field only when the caller asked for a rate, and "as now" keeps the exact
-// current refresh (59.94 Hz, not the 60 the record shows).
-void FillMode(DEVMODEA& record, const ModeInfo& mode, std::uint16_t rotation, bool current) {
+// A mode's record; the current mode's is made so by MakeCurrentModeRecord (DeviceRecord.h).
+void FillMode(DEVMODEA& record, const ModeInfo& mode, std::uint16_t rotation) {
   const Size size = OnDesktop(mode, rotation);
-  record.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | (current ? 0 : DM_DISPLAYFREQUENCY);
-  record.dmBitsPerPel = RootBitsPerPixel;
-  record.dmPelsWidth = static_cast<DWORD>(size.Width);
-  record.dmPelsHeight = static_cast<DWORD>(size.Height);
-  record.dmDisplayFlags = 0;
-  record.dmDisplayFrequency = Rounded(mode.RefreshHz);
+  FillModeRecord(record, DWORD(size.Width), DWORD(size.Height), RootBitsPerPixel, Rounded(mode.RefreshHz));
 }
 
 bool SetCrtc(const CrtcState& crtc, xcb_randr_mode_t mode, const std::vector<xcb_randr_output_t>& outputs) {
@@ -539,15 +531,14 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
     if (device->Crtc == nullptr || device->Crtc->Mode == XCB_NONE) return 0;
     const ModeInfo* current = FindMode(device->Crtc->Mode);
     if (current == nullptr) return 0;
-    FillMode(*mode, *current, device->Crtc->Rotation, true);
-    mode->dmFields |= DM_POSITION;
-    mode->dmPosition = {device->Crtc->X, device->Crtc->Y};
+    FillMode(*mode, *current, device->Crtc->Rotation);
+    MakeCurrentModeRecord(*mode, device->Crtc->X, device->Crtc->Y);
     return 1;
   }
   if (modeNumber >= device->Modes.size()) return 0;
   const ModeInfo* found = FindMode(device->Modes[modeNumber]);
   if (found == nullptr) return 0;
-  FillMode(*mode, *found, RotationOf(*device), false);
+  FillMode(*mode, *found, RotationOf(*device));
   return 1;
 }
 
