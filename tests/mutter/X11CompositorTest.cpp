@@ -166,6 +166,17 @@ const std::string Row =
     "(1024, 0, 1.0, 0, false, [('DUMMY1', '1024x768@60.004', {})]), "
     "(2048, 0, 1.0, 0, false, [('DUMMY2', '1024x768@60.004', {})])]";
 
+// DUMMY0 and DUMMY1 in one logical monitor, the primary; DUMMY2 on its right: as Mutter and
+// as xrandr tell it, and as ApplyMonitorsConfig sets it up.
+const std::vector<std::string> Mirrored = {"DUMMY0 1024x768@60.004 +0+0 primary",
+                                           "DUMMY1 1024x768@60.004 +0+0 primary", "DUMMY2 1024x768@60.004 +1024+0"};
+const std::vector<std::string> MirroredOnXrandr = {"DUMMY0 primary 1024x768+0+0 1024x768 60.00",
+                                            "DUMMY1 1024x768+0+0 1024x768 60.00",
+                                            "DUMMY2 1024x768+1024+0 1024x768 60.00"};
+const char* const MirroredLayout =
+    "[(0, 0, 1.0, uint32 0, true, [('DUMMY0', '1024x768@60.004', @a{sv} {}), "
+    "('DUMMY1', '1024x768@60.004', {})]), (1024, 0, 1.0, 0, false, [('DUMMY2', '1024x768@60.004', {})])]";
+
 TEST_F(MutterLayouts, HiDPIScaleFollowsTheMode) {
   RunSteps("[(0, 0, 2.0, uint32 0, true, [('DUMMY0', '2560x1600@59.972', @a{sv} {})])]",
            {{{}, "",
@@ -212,14 +223,8 @@ TEST_F(MutterLayouts, StaggeredPairKeepsTouching) {
 }
 
 TEST_F(MutterLayouts, MirrorGroupChangesTogether) {
-  const std::vector<std::string> mirrored = {"DUMMY0 1024x768@60.004 +0+0 primary",
-                                             "DUMMY1 1024x768@60.004 +0+0 primary", "DUMMY2 1024x768@60.004 +1024+0"};
-  const std::vector<std::string> mirroredX = {"DUMMY0 primary 1024x768+0+0 1024x768 60.00",
-                                              "DUMMY1 1024x768+0+0 1024x768 60.00",
-                                              "DUMMY2 1024x768+1024+0 1024x768 60.00"};
-  RunSteps("[(0, 0, 1.0, uint32 0, true, [('DUMMY0', '1024x768@60.004', @a{sv} {}), "
-           "('DUMMY1', '1024x768@60.004', {})]), (1024, 0, 1.0, 0, false, [('DUMMY2', '1024x768@60.004', {})])]",
-           {{{"/Q", "/D0", "/X1280", "/Y800"}, "Error DISP_CHANGE_BADMODE", mirrored, mirroredX},
+  RunSteps(MirroredLayout,
+           {{{"/Q", "/D0", "/X1280", "/Y800"}, "Error DISP_CHANGE_BADMODE", Mirrored, MirroredOnXrandr},
             {{"/Q", "/D0", "/X800", "/Y600"}, "Successful Change: DUMMY0 Unknown Display",
              {"DUMMY0 800x600@60.317 +0+0 primary", "DUMMY1 800x600@60.317 +0+0 primary",
               "DUMMY2 1024x768@60.004 +800+0"},
@@ -235,7 +240,7 @@ TEST_F(MutterLayouts, MirrorGroupChangesTogether) {
               "DUMMY2 1024x768@60.004 +800+0"},
              {"DUMMY0 primary 800x600+0+0 800x600 60.32", "DUMMY1 800x600+0+0 800x600 60.32",
               "DUMMY2 1024x768+800+0 1024x768 60.00"}},
-            {{"/Q", "/D1", "/X1024", "/Y768"}, "Successful Change: DUMMY1 Unknown Display", mirrored, mirroredX}});
+            {{"/Q", "/D1", "/X1024", "/Y768"}, "Successful Change: DUMMY1 Unknown Display", Mirrored, MirroredOnXrandr}});
 
   // One device of the group carries the flag.
   const RunResult listing = RunTavelon({Session->BusAddress, Server->Display}, {});
@@ -253,7 +258,7 @@ TEST_F(MutterLayouts, MirrorGroupChangesTogether) {
   const RunResult run = RunTavelon({Session->BusAddress, Server->Display}, {"/Q", "/P1"});
   EXPECT_NE(run.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), std::string::npos) << run.Out;
   EXPECT_EQ(QueryState(*Session).Serial, serial);
-  EXPECT_EQ(QueryState(*Session).Monitors, mirrored);
+  EXPECT_EQ(QueryState(*Session).Monitors, Mirrored);
 }
 
 TEST_F(MutterLayouts, ProgressiveBeforeInterlaced) {
@@ -288,14 +293,8 @@ TEST_F(MutterLayouts, RateAsked) {
                    "DUMMY2 1280x800@59.997 +1824+0"},
                   {"DUMMY0 primary 800x600+0+0 800x600 56.25", "DUMMY1 1024x768+800+0 1024x768 60.00",
                    "DUMMY2 1280x800+1824+0 1280x800p 60.00"}}});
-  const std::vector<std::string> mirrored = {"DUMMY0 1024x768@60.004 +0+0 primary",
-                                             "DUMMY1 1024x768@60.004 +0+0 primary", "DUMMY2 1024x768@60.004 +1024+0"};
-  const std::vector<std::string> mirroredX = {"DUMMY0 primary 1024x768+0+0 1024x768 60.00",
-                                              "DUMMY1 1024x768+0+0 1024x768 60.00",
-                                              "DUMMY2 1024x768+1024+0 1024x768 60.00"};
-  RunSteps("[(0, 0, 1.0, uint32 0, true, [('DUMMY0', '1024x768@60.004', @a{sv} {}), "
-           "('DUMMY1', '1024x768@60.004', {})]), (1024, 0, 1.0, 0, false, [('DUMMY2', '1024x768@60.004', {})])]",
-           {{{"/Q", "/D0", "/X800", "/Y600", "/F75"}, "Error DISP_CHANGE_BADMODE", mirrored, mirroredX},
+  RunSteps(MirroredLayout,
+           {{{"/Q", "/D0", "/X800", "/Y600", "/F75"}, "Error DISP_CHANGE_BADMODE", Mirrored, MirroredOnXrandr},
             {{"/Q", "/D1", "/X800", "/Y600", "/F56"}, "Successful Change: DUMMY1 Unknown Display",
              {"DUMMY0 800x600@56.250 +0+0 primary", "DUMMY1 800x600@56.250 +0+0 primary",
               "DUMMY2 1024x768@60.004 +800+0"},
