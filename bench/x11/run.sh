@@ -18,4 +18,7 @@ done
 
 echo "time of one listing with 11 outputs:"
 python3 bench/x11/paired.py 300 "build/tavelon" "xrandr --query"
+python3 bench/x11/paired.py 300 "build/tavelon /Z" "xrandr --query"
+echo "the floor, a dynamically linked program that does nothing:"
+python3 bench/x11/paired.py 300 "/bin/true" "xrandr --query"
 hyperfine -N --warmup 20 --runs 300 --style basic "build/tavelon" "xrandr --query" 2>&1 | grep -E "Time|±|faster" || true

@@ -2,7 +2,8 @@
 # tavelon /Z on every kind of X server the tests use (Xorg dummy, Xvfb, Xephyr, Xvnc,
 # XWayland under weston) against xrandr --current (the fair peer: neither probes the
 # hardware), xrandr --query and bench/x11/probe.c (the same XCB requests from a dynamically
-# linked C program that prints nothing): the round trips of one run from strace, then paired runs
+# linked C program that prints nothing) and /bin/true against xrandr --current (the floor of a
+# dynamically linked program): the round trips of one run from strace, then paired runs
 # (bench/x11/paired.py, the median of the per-pair ratios). Needs root for Xorg; RUNS sets
 # the number of pairs (default 200), KINDS the servers (default all five).
 set -euo pipefail
@@ -23,4 +24,6 @@ for kind in ${KINDS:-xorg xvfb xephyr xvnc xwayland}; do
   echo "  $(python3 bench/x11/paired.py "$runs" "build/tavelon /Z" "xrandr --current")"
   echo "  $(python3 bench/x11/paired.py "$runs" "build/tavelon /Z" "xrandr --query")"
   echo "  $(python3 bench/x11/paired.py "$runs" "build/tavelon /Z" "$probe")"
+  # The floor: a dynamically linked program that does nothing.
+  echo "  $(python3 bench/x11/paired.py "$runs" "/bin/true" "xrandr --current")"
 done
