@@ -27,9 +27,9 @@ constexpr const char* CurrentStateSignature = "ua((ssss)a(siiddada{sv})a{sv})a(i
 const SdBusLibrary* Library = nullptr;
 sd_bus* Bus = nullptr;
 bool BusTried = false;
-// Set once the bus daemon has answered (Hello's reply is always its first message): a
-// failure before that, in connecting, authenticating or waiting, means there is no bus
-// to use; one after it is the owner's or the connection's.
+// Set once the bus daemon has answered Hello (sd-bus then calls the bus ready): a failure
+// before that, in connecting, authenticating or waiting, means there is no bus to use; one
+// after it is the owner's or the connection's.
 bool BusAnswered = false;
 // Set once a call has timed out or the connection broke: later calls fail at once rather
 // than wait again.
@@ -78,9 +78,7 @@ bool IsNoReply(sd_bus_message* reply) {
 // Sends the call and waits, at most timeout microseconds, for its reply: a method return
 // (true) or an error, the bus's own included (false). Sent asynchronously because
 // sd_bus_call first waits for the bus's answer to Hello: this way the run's first call
-// follows Hello at once and costs no round trip of its own. A message that no call waits
-// for (the bus daemon's NameAcquired, sent right after Hello's reply) shows that the bus
-// has answered.
+// follows Hello at once and costs no round trip of its own.
 bool Call(Message& call, Message& reply, std::uint64_t timeout) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
   sd_bus_slot* slot = nullptr;
@@ -89,12 +87,11 @@ bool Call(Message& call, Message& reply, std::uint64_t timeout) {
     return false;
   }
   while (reply.Pointer == nullptr) {
+    // A message no call waits for (the bus daemon's NameAcquired) is dropped.
     sd_bus_message* unclaimed = nullptr;
     const int processed = Library->Process(Bus, &unclaimed);
-    if (unclaimed != nullptr) {
-      BusAnswered = true;
-      Library->MessageUnref(unclaimed);
-    }
+    if (unclaimed != nullptr) Library->MessageUnref(unclaimed);
+    if (!BusAnswered && Library->IsReady(Bus) > 0) BusAnswered = true;
     if (processed > 0) continue;
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
     if (processed < 0 || left.count() <= 0 || Library->Wait(Bus, std::uint64_t(left.count())) < 0) break;

@@ -24,7 +24,7 @@ bool LoadInto(SdBusLibrary& library) {
          Resolve(handle, "sd_bus_message_set_auto_start", library.SetAutoStart) &&
          Resolve(handle, "sd_bus_call_async", library.CallAsync) &&
          Resolve(handle, "sd_bus_process", library.Process) &&
-         Resolve(handle, "sd_bus_wait", library.Wait) &&
+         Resolve(handle, "sd_bus_wait", library.Wait) && Resolve(handle, "sd_bus_is_ready", library.IsReady) &&
          Resolve(handle, "sd_bus_slot_unref", library.SlotUnref) &&
          Resolve(handle, "sd_bus_message_ref", library.MessageRef) &&
          Resolve(handle, "sd_bus_message_unref", library.MessageUnref) &&

@@ -15,6 +15,7 @@ struct SdBusLibrary {
   decltype(&::sd_bus_call_async) CallAsync;
   decltype(&::sd_bus_process) Process;
   decltype(&::sd_bus_wait) Wait;
+  decltype(&::sd_bus_is_ready) IsReady;
   decltype(&::sd_bus_slot_unref) SlotUnref;
   decltype(&::sd_bus_message_ref) MessageRef;
   decltype(&::sd_bus_message_unref) MessageUnref;
