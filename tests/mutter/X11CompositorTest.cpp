@@ -127,12 +127,7 @@ class MutterLayouts : public testing::Test {
         {"1280x800p", "83.4585", "1280", "1352", "1480", "1680", "800", "803", "809", "828"},
         {"1280x800i", "41.734", "1280", "1352", "1480", "1680", "800", "803", "809", "828", "Interlace"},
         {"800x600_75", "49.5", "800", "816", "896", "1056", "600", "601", "604", "625"}};
-    for (const std::vector<std::string>& mode : modes) {
-      std::vector<std::string> arguments = {"--newmode"};
-      arguments.insert(arguments.end(), mode.begin(), mode.end());
-      Server->Xrandr(arguments);
-      for (const char* output : {"DUMMY0", "DUMMY2"}) Server->Xrandr({"--addmode", output, mode[0]});
-    }
+    Server->AddModes(modes, {"DUMMY0", "DUMMY2"});
     Server->Xrandr({"--query"});
     Session = std::make_unique<MutterSession>(MutterSession::Kind::X11Compositor, Server->Display);
   }

@@ -188,11 +188,7 @@ XServer::~XServer() { StopProgram(Pid); }
 DummyXServer::DummyXServer(int monitors) : XServer(XServerKind::XorgDummy) {
   // A throw from here on stops the server in the base's destructor.
   if (monitors < 1 || monitors > 16) throw std::invalid_argument("the dummy driver has 16 outputs");
-  for (const std::vector<std::string>& mode : ExtraModes) {
-    std::vector<std::string> arguments = {"--newmode"};
-    arguments.insert(arguments.end(), mode.begin(), mode.end());
-    Xrandr(arguments);
-  }
+  AddModes(ExtraModes, {});
   std::vector<std::string> layout;
   for (int i = 0; i < monitors; ++i) {
     const std::string output = "DUMMY" + std::to_string(i);
@@ -224,6 +220,16 @@ std::shared_ptr<void> XServer::HoldConnection() const {
 
 std::string XServer::WaylandSocket() const {
   return Kind == XServerKind::Xwayland ? Own->File("tavelon-wayland") : "";
+}
+
+void XServer::AddModes(const std::vector<std::vector<std::string>>& modeLines,
+                       const std::vector<std::string>& outputs) const {
+  for (const std::vector<std::string>& mode : modeLines) {
+    std::vector<std::string> arguments = {"--newmode"};
+    arguments.insert(arguments.end(), mode.begin(), mode.end());
+    Xrandr(arguments);
+    for (const std::string& output : outputs) Xrandr({"--addmode", output, mode[0]});
+  }
 }
 
 std::string XServer::Xrandr(const std::vector<std::string>& arguments) const {

@@ -38,6 +38,11 @@ struct XServer {
   // Runs xrandr -display Display with the arguments; its standard output. Throws on failure.
   std::string Xrandr(const std::vector<std::string>& arguments) const;
 
+  // Makes each mode line known to the server (xrandr --newmode: name, pixel clock in MHz,
+  // horizontal and vertical display, sync start and end, total, flags) and adds it to each
+  // of the outputs.
+  void AddModes(const std::vector<std::vector<std::string>>& modeLines, const std::vector<std::string>& outputs) const;
+
   // A server that resets when its last client leaves (Xephyr) turns away whoever connects
   // while it resets. Before a client of the tests runs, this waits (bounded) until a
   // connection of its own is taken, and holds it until the result goes, so the server

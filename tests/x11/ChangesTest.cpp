@@ -23,12 +23,7 @@ class Changes : public testing::Test {
         {"1280x720_60", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730", "750"},
         {"1280x720_5994", "74.176", "1280", "1390", "1430", "1650", "720", "725", "730", "750"},
     };
-    for (const std::vector<std::string>& mode : modes) {
-      std::vector<std::string> arguments = {"--newmode"};
-      arguments.insert(arguments.end(), mode.begin(), mode.end());
-      Server->Xrandr(arguments);
-      Server->Xrandr({"--addmode", "DUMMY0", mode[0]});
-    }
+    Server->AddModes(modes, {"DUMMY0"});
   }
   static void TearDownTestSuite() { Server.reset(); }
   // Every test starts from the layout the server was set up with.

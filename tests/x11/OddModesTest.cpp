@@ -27,10 +27,7 @@ const std::vector<std::string> OddMode = {"1000x700_odd", "4294.967295", "1000",
 TEST(OddModes, ARefreshNoRecordHoldsIsLeftOut) {
   DummyXServer server(2);
   const std::string before = RunOn(TAVELON_PATH, server, {}).Out;
-  std::vector<std::string> newMode = {"--newmode"};
-  newMode.insert(newMode.end(), OddMode.begin(), OddMode.end());
-  server.Xrandr(newMode);
-  server.Xrandr({"--addmode", "DUMMY1", OddMode[0]});
+  server.AddModes({OddMode}, {"DUMMY1"});
   const std::vector<std::string> xrandrSizes = XrandrOutputs(server).at(1).Sizes;
   ASSERT_NE(std::find(xrandrSizes.begin(), xrandrSizes.end(), "1000x700"), xrandrSizes.end());
 

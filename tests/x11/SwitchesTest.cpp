@@ -26,12 +26,7 @@ class Switches : public testing::Test {
         {"1920x1080i_60", "74.25", "1920", "2008", "2052", "2200", "1080", "1084", "1094", "1125", "Interlace"},
         {"1920x1080_50", "148.5", "1920", "2448", "2492", "2640", "1080", "1084", "1089", "1125"},
     };
-    for (const std::vector<std::string>& mode : modes) {
-      std::vector<std::string> arguments = {"--newmode"};
-      arguments.insert(arguments.end(), mode.begin(), mode.end());
-      Server->Xrandr(arguments);
-      Server->Xrandr({"--addmode", "DUMMY0", mode[0]});
-    }
+    Server->AddModes(modes, {"DUMMY0"});
   }
   static void TearDownTestSuite() { Server.reset(); }
   void SetUp() override { RestoreTwoOutputLayout(*Server); }
