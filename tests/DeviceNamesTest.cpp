@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/linux/DeviceNames.h"
+#include "platform/desktop/DeviceNames.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/linux/Layout.h"
+#include "platform/desktop/Layout.h"
 
 namespace {
 

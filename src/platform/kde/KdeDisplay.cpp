@@ -8,9 +8,9 @@
 #include <climits>
 #include <optional>
 
-#include "../DeviceRecord.h"
-#include "../linux/DeviceNames.h"
-#include "../linux/Layout.h"
+#include "../desktop/DeviceRecord.h"
+#include "../desktop/DeviceNames.h"
+#include "../desktop/Layout.h"
 #include "KdeOutputs.h"
 
 namespace kde {

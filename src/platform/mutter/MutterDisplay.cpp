@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../DeviceRecord.h"
-#include "../linux/DeviceNames.h"
-#include "../linux/Layout.h"
+#include "../desktop/DeviceRecord.h"
+#include "../desktop/DeviceNames.h"
+#include "../desktop/Layout.h"
 #include "MutterBus.h"
 
 namespace mutter {

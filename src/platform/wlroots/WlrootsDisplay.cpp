@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "../wayland/WaylandConnection.h"
-#include "../DeviceRecord.h"
-#include "../linux/DeviceNames.h"
-#include "../linux/Layout.h"
+#include "../desktop/DeviceRecord.h"
+#include "../desktop/DeviceNames.h"
+#include "../desktop/Layout.h"
 #include "wlr-output-management-unstable-v1-client-protocol.h"
 
 namespace wlroots {

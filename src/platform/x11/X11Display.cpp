@@ -3,8 +3,8 @@
 #include "X11Display.h"
 
 #include "../Console.h"
-#include "../DeviceRecord.h"
-#include "../linux/DeviceNames.h"
+#include "../desktop/DeviceRecord.h"
+#include "../desktop/DeviceNames.h"
 #include "X11Connection.h"
 
 #include <xcb/randr.h>

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "DisplayService.h"
+#include "../DisplayService.h"
 
 // Writes no more than record.cb bytes, as the caller sized the record. A name longer than 32
 // bytes is cut to fill the array; a description keeps its terminating NUL.
