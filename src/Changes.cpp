@@ -1,10 +1,14 @@
-// The two change actions, resolution and primary display, and their outcome messages.
+// The two change actions, resolution and primary display: what is asked of the display
+// service, and the refusals that keep a change from being asked.
+#include "Changes.h"
+
 #include <cstring>
 
 #include "CmdLin.h"
-#include "JsonReport.h"
+#include "Devices.h"
+#include "Inventory.h"
 #include "Output.h"
-#include "Tavelon.h"
+#include "Report.h"
 
 std::int32_t TargetDevice = 0;
 std::int32_t TargetWidth = 0;
@@ -15,21 +19,6 @@ DEVMODEA NewMode;
 DisplayDeviceShortA* PrimaryTarget = nullptr;
 
 namespace {
-
-struct ChangeOutcome {
-  LONG Result;
-  std::string_view Name;  // the platform's; a refusal's line is "Error " and the name
-};
-
-constexpr ChangeOutcome ChangeOutcomes[] = {
-    {DISP_CHANGE_SUCCESSFUL, "DISP_CHANGE_SUCCESSFUL"},
-    {DISP_CHANGE_RESTART, "DISP_CHANGE_RESTART"},
-    {DISP_CHANGE_FAILED, "DISP_CHANGE_FAILED"},
-    {DISP_CHANGE_BADMODE, "DISP_CHANGE_BADMODE"},
-    {DISP_CHANGE_NOTUPDATED, "DISP_CHANGE_NOTUPDATED"},
-    {DISP_CHANGE_BADFLAGS, "DISP_CHANGE_BADFLAGS"},
-    {DISP_CHANGE_BADPARAM, "DISP_CHANGE_BADPARAM"},
-};
 
 // The request after a failed current-mode query: only the two sizes, nothing carried over
 // from whichever device the buffer last described.
@@ -51,18 +40,6 @@ std::int32_t ActionValue(char letter) {
 
 }  // namespace
 
-std::string_view ChangeOutcomeName(LONG result) {
-  for (const ChangeOutcome& outcome : ChangeOutcomes) {
-    if (outcome.Result == result) return outcome.Name;
-  }
-  return {};
-}
-
-void ReportChangeOutcome(LONG result) {
-  const std::string_view name = ChangeOutcomeName(result);
-  WriteLine({"Error ", name.empty() ? "(unknown)" : name});
-}
-
 void SetResolution() {
   TargetDevice = ActionValue('D');
   TargetWidth = ActionValue('X');
@@ -77,16 +54,11 @@ void SetResolution() {
   DisplayDeviceShortA& entry = DisplayTable[TargetDevice];
 
   QueryMode(entry, ENUM_CURRENT_SETTINGS);
-  const bool currentOk = LastCallOk;
-  if (currentOk) {
-    if (!JsonMode) {
-      WriteLine({"Device ", DecimalText(TargetDevice), " Current resolution: ",
-                 DecimalText(CurrentMode.dmPelsWidth), "-", DecimalText(CurrentMode.dmPelsHeight),
-                 " Bits: ", DecimalText(CurrentMode.dmBitsPerPel)});
-    }
+  const DEVMODEA* current = LastCallOk ? &CurrentMode : nullptr;
+  ReportCurrentResolution(TargetDevice, current);
+  if (current != nullptr) {
     NewMode = CurrentMode;
   } else {
-    if (!JsonMode) WriteLine({"EnumDisplaySettings returned 0"});
     SetSizeOnlyMode(NewMode);
   }
   NewMode.dmPelsWidth = static_cast<DWORD>(TargetWidth);
@@ -96,26 +68,11 @@ void SetResolution() {
     NewMode.dmFields |= DM_DISPLAYFREQUENCY;
   }
 
-  if (!JsonMode) {
-    const DecimalText rate(TargetFrequency);
-    const bool rateAsked = TargetFrequency != 0;
-    WriteLine({TestMode ? "Testing resolution " : "Changing resolution to ", DecimalText(TargetWidth), "x",
-               DecimalText(TargetHeight), rateAsked ? " at " : "", rateAsked ? std::string_view(rate) : "",
-               rateAsked ? " Hz" : "", " on device ", DecimalText(TargetDevice)});
-  }
+  const ResolutionRequest request{TargetDevice, TargetWidth, TargetHeight, TargetFrequency, TestMode};
+  ReportResolutionRequest(request);
   const LONG result =
       ChangeDisplaySettingsExA(DeviceNameArgument(entry).Text, &NewMode, nullptr, TestMode ? CDS_TEST : 0, nullptr);
-  if (JsonMode) {
-    AddJsonResolutionChange(currentOk ? &CurrentMode : nullptr, result);
-    return;
-  }
-  if (result == DISP_CHANGE_SUCCESSFUL) {
-    WriteLine({TestMode ? "Successful Test: " : "Successful Change: ", ShownText(DeviceNameText(entry)), " ",
-               ShownText(DeviceStringText(entry))});
-  } else {
-    ReportChangeOutcome(result);
-  }
-  WriteLine();
+  ReportResolutionOutcome(request, current, result);
 }
 
 void SetPrimary() {
@@ -130,25 +87,11 @@ void SetPrimary() {
   PrimaryTarget = &DisplayTable[number];
   // A test of a primary change is its refusal checks: no service has a test request for it.
   if (TestMode) {
-    if (JsonMode) {
-      AddJsonPrimaryChange(number, DISP_CHANGE_SUCCESSFUL);
-      return;
-    }
-    WriteLine({"Successful Test: Primary can be set to ", DecimalText(number), "  ",
-               ShownText(DeviceNameText(*PrimaryTarget)), " ", ShownText(DeviceStringText(*PrimaryTarget))});
-    WriteLine();
+    ReportPrimaryOutcome(number, true, DISP_CHANGE_SUCCESSFUL);
     return;
   }
   const LONG result =
       ChangeDisplaySettingsExA(DeviceNameArgument(*PrimaryTarget).Text, nullptr, nullptr, CDS_SET_PRIMARY, nullptr);
-  if (JsonMode) {
-    AddJsonPrimaryChange(number, result);
-  } else if (result == DISP_CHANGE_SUCCESSFUL) {
-    WriteLine({"Successful: Primary set to ", DecimalText(number), "  ", ShownText(DeviceNameText(*PrimaryTarget)),
-               " ", ShownText(DeviceStringText(*PrimaryTarget))});
-  } else {
-    ReportChangeOutcome(result);
-  }
-  if (!JsonMode) WriteLine();
+  ReportPrimaryOutcome(number, false, result);
   ListDisplays();
 }

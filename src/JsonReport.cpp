@@ -9,15 +9,16 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "ChangeOutcomes.h"
+#include "Devices.h"
 #include "Output.h"
-#include "Tavelon.h"
 
 namespace {
 
 // Keys in the order written here: a reader sees a device's number and name first.
 using json = nlohmann::ordered_json;
 
-json Report;  // null until the run records something
+json Document;  // null until the run records something
 json* Listing = nullptr;  // the listing devices are added to
 
 json ModeJson(const DEVMODEA& mode) {
@@ -43,11 +44,12 @@ json ResultJson(LONG result) {
 }  // namespace
 
 void StartJsonListing() {
-  Listing = &Report[Report.contains("devices") ? "devices_after" : "devices"];
+  Listing = &Document[Document.contains("devices") ? "devices_after" : "devices"];
   *Listing = json::array();
 }
 
-void AddJsonDevice(std::int32_t number, const DisplayDeviceShortA& device, bool currentOk) {
+void AddJsonDevice(std::int32_t number, bool currentOk) {
+  const DisplayDeviceShortA& device = DisplayTable[number];
   json entry = {{"number", number},
                 {"name", std::string(DeviceNameText(device))},
                 {"description", std::string(DeviceStringText(device))},
@@ -66,31 +68,31 @@ void AddJsonDevice(std::int32_t number, const DisplayDeviceShortA& device, bool 
   Listing->push_back(std::move(entry));
 }
 
-void AddJsonResolutionChange(const DEVMODEA* current, LONG result) {
-  Report["change"] = {{"device", TargetDevice},
-                      {"width", TargetWidth},
-                      {"height", TargetHeight},
-                      {"refresh", TargetFrequency != 0 ? json(TargetFrequency) : json(nullptr)},
-                      {"test", TestMode},
+void AddJsonResolutionChange(const ResolutionRequest& request, const DEVMODEA* current, LONG result) {
+  Document["change"] = {{"device", request.Device},
+                      {"width", request.Width},
+                      {"height", request.Height},
+                      {"refresh", request.Frequency != 0 ? json(request.Frequency) : json(nullptr)},
+                      {"test", request.Test},
                       {"current", current != nullptr ? CurrentModeJson(*current) : json(nullptr)},
                       {"result", ResultJson(result)}};
 }
 
-void AddJsonPrimaryChange(std::int32_t number, LONG result) {
-  Report["primary"] = {{"device", number}, {"test", TestMode}, {"result", ResultJson(result)}};
+void AddJsonPrimaryChange(std::int32_t number, bool test, LONG result) {
+  Document["primary"] = {{"device", number}, {"test", test}, {"result", ResultJson(result)}};
 }
 
 void SetJsonRefusal(std::initializer_list<std::string_view> pieces) {
   std::string line;
   for (std::string_view piece : pieces) line += piece;
-  Report = {{"error", line}};
+  Document = {{"error", line}};
   Listing = nullptr;
 }
 
 void WriteJsonReport() {
   // The document is the run's: it is gone once written, or once writing it failed.
-  const json report = std::move(Report);
-  Report = nullptr;
+  const json report = std::move(Document);
+  Document = nullptr;
   Listing = nullptr;
   if (report.is_null()) return;
   const std::string text = report.dump(2, ' ', true, json::error_handler_t::replace);

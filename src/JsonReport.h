@@ -12,17 +12,16 @@
 // follows a primary change.
 void StartJsonListing();
 
-// One device of the listing: its record, the current mode in CurrentMode when currentOk, and
-// every mode the service lists for it (queried here, into CurrentMode).
-void AddJsonDevice(std::int32_t number, const DisplayDeviceShortA& device, bool currentOk);
+// One device of DisplayTable: its record, the current mode in CurrentMode when currentOk,
+// and every mode the service lists for it (queried here, into CurrentMode).
+void AddJsonDevice(std::int32_t number, bool currentOk);
 
 // The resolution change asked for, the device's current mode (null when its query failed)
 // and the service's answer.
-void AddJsonResolutionChange(const DEVMODEA* current, LONG result);
+void AddJsonResolutionChange(const ResolutionRequest& request, const DEVMODEA* current, LONG result);
 
-// The primary change asked for and the service's answer (DISP_CHANGE_SUCCESSFUL for a test
-// whose checks passed: a test of a primary change makes no call).
-void AddJsonPrimaryChange(std::int32_t number, LONG result);
+// The primary change asked for and the service's answer.
+void AddJsonPrimaryChange(std::int32_t number, bool test, LONG result);
 
 // The whole document becomes {"error": line}, the line a text run would have written.
 void SetJsonRefusal(std::initializer_list<std::string_view> pieces);

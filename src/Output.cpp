@@ -86,6 +86,8 @@ __attribute__((noinline)) void WriteLine(std::initializer_list<std::string_view>
   OutputStep(pieces, true, __builtin_return_address(0));
 }
 
+void StopRun(int exitCode) { throw RunEnd{exitCode}; }
+
 int FlushOutput() { return WriteBuffer(); }
 
 void ReportOutputFailure(int errorCode, const void* stepAddress) {

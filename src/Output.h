@@ -14,6 +14,9 @@ struct RunEnd {
   int ExitCode;
 };
 
+// Ends the run at once with the exit code, through the end-of-run steps. Does not return.
+[[noreturn]] void StopRun(int exitCode);
+
 // Decimal text of a number, held in place so that writing numbers allocates nothing.
 struct DecimalText {
   char Digits[12];

@@ -1,11 +1,13 @@
 // Tavelon: lists the desktop's display devices with their modes, changes one device's
 // resolution, or makes one device the primary display. This file is the main sequence
 // and the end of the run.
-#include "Tavelon.h"
-
+#include "Changes.h"
 #include "CmdLin.h"
-#include "JsonReport.h"
+#include "Devices.h"
+#include "Inventory.h"
 #include "Output.h"
+#include "Report.h"
+#include "TextReport.h"
 #include "platform/Console.h"
 
 namespace {
@@ -32,7 +34,7 @@ void MainSequence() {
     return;
   }
   QuietMode = SwitchPresent('Q');
-  JsonMode = SwitchPresent('J');
+  RunReport = SwitchPresent('J') ? ReportKind::Json : ReportKind::Text;
   TestMode = SwitchPresent('T');
   ListDisplays();
   if (SwitchPresent('P')) {
@@ -56,17 +58,6 @@ void MainSequence() {
 
 }  // namespace
 
-void StopRun(int exitCode) { throw RunEnd{exitCode}; }
-
-void Refuse(std::initializer_list<std::string_view> pieces) {
-  if (JsonMode) {
-    SetJsonRefusal(pieces);
-  } else {
-    WriteLine(pieces);
-  }
-  StopRun(1);
-}
-
 int main(int argc, char** argv) {
   StartProcess();
   const char* commandLine = ProcessCommandLine();
@@ -78,10 +69,10 @@ int main(int argc, char** argv) {
   } catch (const RunEnd& end) {
     exitCode = end.ExitCode;
   }
-  // The JSON document is written whole, also after a refusal; a failed write of it ends the
+  // A JSON document is written whole, also after a refusal; a failed write of it ends the
   // run as any other.
   try {
-    if (JsonMode) WriteJsonReport();
+    FinishReport();
   } catch (const RunEnd& end) {
     exitCode = end.ExitCode;
   }

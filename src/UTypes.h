@@ -1,4 +1,4 @@
-// Records and constants shared by the inventory pass and the change actions.
+// Records and constants shared by the inventory pass, the change actions and the reports.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +13,12 @@ constexpr DWORD DisplayDeviceSize = sizeof(DisplayDeviceShortA);
 
 // Size of DEVMODEA, set in dmSize before every mode query.
 constexpr WORD DevModeSize = sizeof(DEVMODEA);
+
+// A resolution change as the user asked for it.
+struct ResolutionRequest {
+  std::int32_t Device;
+  std::int32_t Width;      // pixels
+  std::int32_t Height;     // pixels
+  std::int32_t Frequency;  // Hz; 0: the current rate is kept
+  bool Test;               // tested, not made
+};

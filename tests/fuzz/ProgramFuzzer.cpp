@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "Tavelon.h"
+#include "Changes.h"
+#include "Devices.h"
+#include "Report.h"
+#include "TextReport.h"
 #include "platform/Console.h"
 
 int TavelonMain(int argc, char** argv);
@@ -102,7 +105,7 @@ void ResetProgramState() {
   DeviceQueryNumber = 0;
   LastCallOk = false;
   QuietMode = false;
-  JsonMode = false;
+  RunReport = ReportKind::Text;
   TestMode = false;
   ModeIndex = 0;
   ModeText.clear();
@@ -209,6 +212,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Whatever the service names its devices, the terminal gets no control character of theirs.
   for (const char c : Out) Check(static_cast<unsigned char>(c) >= 32 || c == '\r' || c == '\n', "no control characters");
-  if (JsonMode && Err.empty() && !Out.empty()) Check(nlohmann::json::accept(Out), "one valid JSON document");
+  if (RunReport == ReportKind::Json && Err.empty() && !Out.empty()) Check(nlohmann::json::accept(Out), "one valid JSON document");
   return 0;
 }

@@ -1,0 +1,30 @@
+// The device table and the display-service queries that fill it.
+#include "Devices.h"
+
+#include <cstring>
+
+LPCSTR DeviceQueryName = nullptr;
+DWORD DeviceQueryFlags = 0;
+DWORD DeviceQueryNumber = 0;
+DisplayDeviceShortA DisplayTable[MaxDevices];
+DEVMODEA CurrentMode;
+bool LastCallOk = false;
+
+std::string_view DeviceNameText(const DisplayDeviceShortA& device) {
+  return {device.DeviceName, strnlen(device.DeviceName, sizeof device.DeviceName)};
+}
+
+std::string_view DeviceStringText(const DisplayDeviceShortA& device) {
+  return {device.DeviceString, strnlen(device.DeviceString, sizeof device.DeviceString)};
+}
+
+DeviceNameArgument::DeviceNameArgument(const DisplayDeviceShortA& device) : Text{} {
+  const std::string_view name = DeviceNameText(device);
+  std::memcpy(Text, name.data(), name.size());
+}
+
+void QueryMode(const DisplayDeviceShortA& device, DWORD modeNumber) {
+  CurrentMode.dmSize = DevModeSize;
+  CurrentMode.dmDriverExtra = 0;
+  LastCallOk = EnumDisplaySettingsA(DeviceNameArgument(device).Text, modeNumber, &CurrentMode) != 0;
+}

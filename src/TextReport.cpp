@@ -1,0 +1,127 @@
+// The run as text lines: every line the listing, the mode catalogue and the change reports
+// write, through the output layer.
+#include "TextReport.h"
+
+#include "ChangeOutcomes.h"
+#include "CmdLin.h"
+#include "Devices.h"
+#include "Output.h"
+
+std::int32_t ModeIndex = 0;
+std::string ModeText;
+std::string PrevModeText;
+
+namespace {
+
+struct StateFlagLine {
+  DWORD Bit;
+  std::string_view Text;
+};
+
+const StateFlagLine StateFlagLines[] = {
+    {DISPLAY_DEVICE_ATTACHED_TO_DESKTOP, "DISPLAY_DEVICE_ATTACHED_TO_DESKTOP"},
+    {DISPLAY_DEVICE_MULTI_DRIVER, "DISPLAY_DEVICE_MULTI_DRIVER"},
+    {DISPLAY_DEVICE_PRIMARY_DEVICE, "DISPLAY_DEVICE_PRIMARY_DEVICE"},
+    {DISPLAY_DEVICE_MIRRORING_DRIVER, "DISPLAY_DEVICE_MIRRORING_DRIVER"},
+    {DISPLAY_DEVICE_VGA_COMPATIBLE, "DISPLAY_DEVICE_VGA_COMPATIBLE"},
+};
+
+// "WIDTHxHEIGHT" of CurrentMode, into ModeText without a new allocation once it has room.
+void SetModeText() {
+  ModeText.assign(DecimalText(CurrentMode.dmPelsWidth));
+  ModeText += 'x';
+  ModeText.append(DecimalText(CurrentMode.dmPelsHeight));
+}
+
+}  // namespace
+
+void WriteDeviceRecordText(std::int32_t number) {
+  const DisplayDeviceShortA& entry = DisplayTable[number];
+  WriteLine({"Device Num: ", DecimalText(number), " Device Name: \"", ShownText(DeviceNameText(entry)), "\"  "});
+  WriteLine({"Device String: \"", ShownText(DeviceStringText(entry)), "\""});
+  for (const StateFlagLine& flag : StateFlagLines) {
+    if ((entry.StateFlags & flag.Bit) != 0) WriteLine({flag.Text});
+  }
+  WriteLine();
+}
+
+void WriteDeviceModesText(std::int32_t number, bool currentOk) {
+  if (currentOk) {
+    WriteLine({"resolution: ", DecimalText(CurrentMode.dmPelsWidth), "-", DecimalText(CurrentMode.dmPelsHeight),
+               " Bits: ", DecimalText(CurrentMode.dmBitsPerPel)});
+  } else {
+    WriteLine({"EnumDisplaySettings returned 0"});
+  }
+  ListModes(DisplayTable[number]);
+  WriteLine({"\r\n"});
+}
+
+// Lists one line per run of modes with the same width and height, naming the run's first
+// mode; the run that starts at mode 0 gets none. The closing line repeats the last run.
+void ListModes(const DisplayDeviceShortA& device) {
+  if (ArgumentCount() != 0) return;
+  WriteLine();
+  ModeIndex = 0;
+  // A device whose mode 0 cannot be read shows no resolution, not the previous device's.
+  ModeText.clear();
+  WriteLine({"Iterating display modess on device ", ShownText(DeviceNameText(device)), "..."});
+  WriteText({"Mode "});
+  do {
+    QueryMode(device, static_cast<DWORD>(ModeIndex));
+    if (LastCallOk) {
+      SetModeText();
+      if (ModeText != PrevModeText && ModeIndex >= 1) {
+        WriteText({DecimalText(ModeIndex), " Resolution: ", ModeText, "\r\nMode "});
+      }
+      PrevModeText = ModeText;
+    } else {
+      WriteText({" Resolution: ", ModeText, "\r\nMode "});
+    }
+    ++ModeIndex;
+  } while (LastCallOk);
+  WriteLine({"\r\n"});
+}
+
+void WriteCurrentResolutionText(std::int32_t number, const DEVMODEA* current) {
+  if (current == nullptr) {
+    WriteLine({"EnumDisplaySettings returned 0"});
+    return;
+  }
+  WriteLine({"Device ", DecimalText(number), " Current resolution: ", DecimalText(current->dmPelsWidth), "-",
+             DecimalText(current->dmPelsHeight), " Bits: ", DecimalText(current->dmBitsPerPel)});
+}
+
+void WriteResolutionRequestText(const ResolutionRequest& request) {
+  const DecimalText rate(request.Frequency);
+  const bool rateAsked = request.Frequency != 0;
+  WriteLine({request.Test ? "Testing resolution " : "Changing resolution to ", DecimalText(request.Width), "x",
+             DecimalText(request.Height), rateAsked ? " at " : "", rateAsked ? std::string_view(rate) : "",
+             rateAsked ? " Hz" : "", " on device ", DecimalText(request.Device)});
+}
+
+void WriteResolutionOutcomeText(const ResolutionRequest& request, LONG result) {
+  const DisplayDeviceShortA& entry = DisplayTable[request.Device];
+  if (result == DISP_CHANGE_SUCCESSFUL) {
+    WriteLine({request.Test ? "Successful Test: " : "Successful Change: ", ShownText(DeviceNameText(entry)), " ",
+               ShownText(DeviceStringText(entry))});
+  } else {
+    ReportChangeOutcome(result);
+  }
+  WriteLine();
+}
+
+void WritePrimaryOutcomeText(std::int32_t number, bool test, LONG result) {
+  const DisplayDeviceShortA& target = DisplayTable[number];
+  if (result == DISP_CHANGE_SUCCESSFUL) {
+    WriteLine({test ? "Successful Test: Primary can be set to " : "Successful: Primary set to ", DecimalText(number),
+               "  ", ShownText(DeviceNameText(target)), " ", ShownText(DeviceStringText(target))});
+  } else {
+    ReportChangeOutcome(result);
+  }
+  WriteLine();
+}
+
+void ReportChangeOutcome(LONG result) {
+  const std::string_view name = ChangeOutcomeName(result);
+  WriteLine({"Error ", name.empty() ? "(unknown)" : name});
+}

@@ -1,0 +1,2 @@
+#include "One.h"
+#include "Two.h"
