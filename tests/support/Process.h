@@ -1,6 +1,6 @@
 // Runs a built program as a child process, with its standard output on a pipe, a file,
-// a pseudo-terminal, /dev/full, /dev/null or closed, and collects what it wrote and its
-// exit code.
+// a pseudo-terminal, /dev/full, /dev/null or closed (and its standard input ours or bytes
+// given), and collects what it wrote and its exit code.
 #pragma once
 
 #include <functional>
