@@ -18,8 +18,9 @@ X11_SERVER_TEST_PACKAGES=(xvfb xserver-xephyr tigervnc-standalone-server weston 
 # (kscreen-doctor, through Qt's Wayland platform) and sway (wlr-randr), each with XWayland.
 # libwayland-dev above also builds the stand-in compositor.
 WAYLAND_TEST_PACKAGES=(kwin-wayland qtwayland5 libkf5screen-bin sway wlr-randr xwayland)
-# The unit tests, the simulated machine and the fuzzers.
-TEST_PACKAGES=(nlohmann-json3-dev libgtest-dev clang libclang-rt-14-dev)
+# The unit tests, the simulated machine and the fuzzers; python3-jsonschema checks every JSON
+# document the tests get against docs/tavelon.schema.json.
+TEST_PACKAGES=(nlohmann-json3-dev libgtest-dev clang libclang-rt-14-dev python3-jsonschema)
 # The Windows build and Wine to run it: the mingw-w64 cross compiler (win32 threads, with its
 # binutils for objdump), Wine's 64-bit loader and its /usr/bin/wine, the X libraries Wine's
 # X11 driver loads at run time (only recommended by libwine).

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "JsonDocument.h"
 
 namespace {
 
@@ -111,6 +114,17 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
       break;
   }
 
+  // Standard input as a file in memory: the program may read it whenever it likes, or never.
+  int inputFd = -1;
+  if (options.Input) {
+    inputFd = memfd_create("tavelon-test-input", MFD_CLOEXEC);
+    if (inputFd == -1) Fail("memfd_create");
+    if (write(inputFd, options.Input->data(), options.Input->size()) != static_cast<ssize_t>(options.Input->size())) {
+      Fail("write");
+    }
+    lseek(inputFd, 0, SEEK_SET);
+  }
+
   std::vector<std::string> argumentTexts{program};
   argumentTexts.insert(argumentTexts.end(), options.Arguments.begin(), options.Arguments.end());
   std::vector<char*> argv;
@@ -147,6 +161,7 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
       dup2(open(options.ErrorFile.c_str(), O_WRONLY | O_APPEND), STDERR_FILENO);
     }
     if (ptySlave != -1) close(ptySlave);
+    if (inputFd != -1) dup2(inputFd, STDIN_FILENO);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -154,6 +169,7 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   CloseIfOpen(errPipe[1]);
   CloseIfOpen(outPipe[1]);
   CloseIfOpen(ptySlave);
+  CloseIfOpen(inputFd);
   int outRead = ptyMaster != -1 ? ptyMaster : outPipe[0];
   const bool nothingToRead = outRead == -1 && errPipe[0] == -1;
 
@@ -220,6 +236,7 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (options.Output == StdOutKind::File) result.Out = ReadFile(options.OutputFile);
   if (!options.ErrorFile.empty()) result.Err = ReadFile(options.ErrorFile);
+  CheckJsonDocument(program, options, result);
   return result;
 }
 

@@ -1,9 +1,10 @@
 // Runs a built program as a child process, with its standard output on a pipe, a file,
-// a pseudo-terminal, /dev/full, /dev/null or closed, and collects what it wrote and its
-// exit code.
+// a pseudo-terminal, /dev/full, /dev/null or closed (and its standard input ours or bytes
+// given), and collects what it wrote and its exit code.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> Environment;  // set on top of ours
   std::vector<std::string> Unset;                                // removed from ours
   StdOutKind Output = StdOutKind::Pipe;
+  std::optional<std::string> Input;  // when set, standard input holds these bytes; else it is ours
   std::string OutputFile;  // for File: where it goes (made empty first)
   int TimeoutSeconds = 60;
   // When set, standard error goes to this file (made empty first) and Err holds it after
@@ -49,6 +51,9 @@ struct RunResult {
   bool TimedOut = false;
 };
 
+// A run of one of this project's programs that writes a JSON document (switch J) has the
+// document checked against docs/tavelon.schema.json: one that does not match fails the
+// current test (see JsonDocument.h).
 RunResult RunProgram(const std::string& program, const RunOptions& options);
 
 // A fresh private folder under the system's temporary folder, removed with its contents
