@@ -31,17 +31,31 @@ void SetSizeOnlyMode(DEVMODEA& mode) {
 // The number the user wrote after the switch letter (upper case). A value text that does not
 // read as a number is refused: taken for 0, it would send the change to device 0.
 std::int32_t ActionValue(char letter) {
-  if (!SwitchValueExact(letter)) {
+  const NumberReading reading = SwitchValueReading(letter);
+  if (reading != NumberReading::Number) {
     Refuse({"Cannot use switch ", std::string_view(&letter, 1), " - \"", ShownText(SwitchValueText(letter)),
-            "\" is not a number."});
+            reading == NumberReading::OutOfRange ? "\" is out of range." : "\" is not a number."});
   }
   return SwitchValue(letter);
+}
+
+// The device the user named after the switch letter (upper case): its number, or for a value
+// that is no number, the device the listing shows under exactly that name, byte for byte.
+// A number always stays a number, also where a device is named like one.
+std::int32_t DeviceValue(char letter) {
+  if (SwitchValueReading(letter) == NumberReading::NotANumber) {
+    const std::string name = SwitchValueText(letter);
+    for (std::int32_t number = 0; number <= LastDeviceIndex; ++number) {
+      if (DeviceNameText(DisplayTable[number]) == name) return number;
+    }
+  }
+  return ActionValue(letter);
 }
 
 }  // namespace
 
 void SetResolution() {
-  TargetDevice = ActionValue('D');
+  TargetDevice = DeviceValue('D');
   TargetWidth = ActionValue('X');
   TargetHeight = ActionValue('Y');
   // A rate only when one is asked for: without F, or with F0, the current rate is kept.
@@ -76,7 +90,7 @@ void SetResolution() {
 }
 
 void SetPrimary() {
-  const std::int32_t number = ActionValue('P');
+  const std::int32_t number = DeviceValue('P');
   if (number > LastAttachedIndex || number < 0) {
     Refuse({"Cannot set primary to ", DecimalText(number), " - not a physical display."});
   }

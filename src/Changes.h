@@ -14,8 +14,10 @@ extern bool TestMode;              // switch T: the change is tested, not made
 extern DEVMODEA NewMode;
 extern DisplayDeviceShortA* PrimaryTarget;
 
-// Changes one device's width and height (switches D, X, Y).
+// Changes one device's width and height (switches D, X, Y); D names the device by its
+// number or by its name in the listing.
 void SetResolution();
 
-// Makes one device the primary display (switch P) and lists the devices again.
+// Makes one device the primary display (switch P, a number or a name in the listing) and
+// lists the devices again.
 void SetPrimary();

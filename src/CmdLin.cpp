@@ -23,34 +23,38 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-// Magnitude limit tested per digit, so leading zeros never count and nothing overflows.
-bool ParseDecimal(std::string_view digits, bool negative, std::int32_t& value) {
-  if (digits.empty()) return false;
+// Every character is looked at before the magnitude, so a text with a stray character is no
+// number however long its digits run; the limit is tested per digit, so leading zeros never
+// count and nothing overflows.
+NumberReading ReadDecimal(std::string_view digits, bool negative, std::int32_t& value) {
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return NumberReading::NotANumber;
+  }
   const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
   std::uint64_t magnitude = 0;
   for (char c : digits) {
-    if (c < '0' || c > '9') return false;
     magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-    if (magnitude > limit) return false;
+    if (magnitude > limit) return NumberReading::OutOfRange;
   }
   const std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
   value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
-  return true;
+  return NumberReading::Number;
 }
 
 // 32 bits read as two's complement; "-" negates them with wrap-around.
-bool ParseHexadecimal(std::string_view digits, bool negative, std::int32_t& value) {
-  if (digits.empty()) return false;
+NumberReading ReadHexadecimal(std::string_view digits, bool negative, std::int32_t& value) {
+  if (digits.empty()) return NumberReading::NotANumber;
+  for (char c : digits) {
+    if (HexDigitValue(c) < 0) return NumberReading::NotANumber;
+  }
   std::uint64_t magnitude = 0;
   for (char c : digits) {
-    const int digit = HexDigitValue(c);
-    if (digit < 0) return false;
-    magnitude = magnitude * 16 + static_cast<unsigned>(digit);
-    if (magnitude > 0xFFFFFFFFu) return false;
+    magnitude = magnitude * 16 + static_cast<unsigned>(HexDigitValue(c));
+    if (magnitude > 0xFFFFFFFFu) return NumberReading::OutOfRange;
   }
   const std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
   value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
-  return true;
+  return NumberReading::Number;
 }
 
 }  // namespace
@@ -110,12 +114,14 @@ std::int32_t FindSwitch(char letter) {
   const char folded = LoCase(letter);
   for (std::int32_t index = 1; index <= ArgumentCount(); ++index) {
     const std::string& argument = ArgumentList[static_cast<std::size_t>(index)];
-    if (argument.size() >= 2 && IsSwitchPrefix(argument[0]) && LoCase(argument[1]) == folded) {
+    if (IsSwitch(argument) && LoCase(argument[1]) == folded) {
       return index;
     }
   }
   return 0;
 }
+
+bool IsSwitch(std::string_view argument) { return argument.size() >= 2 && IsSwitchPrefix(argument[0]); }
 
 bool SwitchPresent(char letter) { return FindSwitch(letter) != 0; }
 
@@ -135,13 +141,20 @@ std::string SwitchValueText(char letter) {
   return ArgumentList[static_cast<std::size_t>(index)].substr(2);
 }
 
-bool SwitchValueExact(char letter) {
+NumberReading SwitchValueReading(char letter) {
   const std::string valueText = SwitchValueText(letter);
+  if (valueText.empty()) return NumberReading::Number;
   std::int32_t value = 0;
-  return valueText.empty() || (valueText.size() <= MaxValueLength && ParseInteger(valueText, value));
+  const NumberReading reading = ReadInteger(valueText, value);
+  if (reading == NumberReading::Number && valueText.size() > MaxValueLength) return NumberReading::NotANumber;
+  return reading;
 }
 
 bool ParseInteger(std::string_view text, std::int32_t& value) {
+  return ReadInteger(text, value) == NumberReading::Number;
+}
+
+NumberReading ReadInteger(std::string_view text, std::int32_t& value) {
   std::size_t at = 0;
   while (at < text.size() && text[at] == ' ') ++at;
   bool negative = false;
@@ -151,10 +164,10 @@ bool ParseInteger(std::string_view text, std::int32_t& value) {
   }
   const std::string_view rest = text.substr(at);
   if (!rest.empty() && (rest[0] == '$' || rest[0] == 'x' || rest[0] == 'X')) {
-    return ParseHexadecimal(rest.substr(1), negative, value);
+    return ReadHexadecimal(rest.substr(1), negative, value);
   }
   if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
-    return ParseHexadecimal(rest.substr(2), negative, value);
+    return ReadHexadecimal(rest.substr(2), negative, value);
   }
-  return ParseDecimal(rest, negative, value);
+  return ReadDecimal(rest, negative, value);
 }

@@ -26,6 +26,9 @@ std::string ArgumentText(std::int32_t index);
 // Folds A to Z to a to z; every other character is returned unchanged.
 char LoCase(char c);
 
+// Whether the argument is a switch: "/" or "-" and a letter (any character) after it.
+bool IsSwitch(std::string_view argument);
+
 // Index of the first argument that is the switch with this letter, or 0.
 std::int32_t FindSwitch(char letter);
 
@@ -39,12 +42,24 @@ std::int32_t SwitchValue(char letter);
 // the letter, however long; empty when the switch is absent or has none.
 std::string SwitchValueText(char letter);
 
-// Whether SwitchValue reads what the user wrote: the switch is absent, has no value text, or
-// its value text is at most 255 characters and converts. A value that fails here yields 0
-// from SwitchValue, a number the user never wrote.
-bool SwitchValueExact(char letter);
+// How a text reads as a signed 32-bit number.
+enum class NumberReading {
+  Number,      // it converts
+  NotANumber,  // it has not the form of a number
+  OutOfRange,  // the form of a number, but more than 32 bits hold: a decimal magnitude past
+               // -2147483648 to 2147483647, a hexadecimal one past FFFFFFFF
+};
+
+// How SwitchValue reads the switch: Number when it reads what the user wrote (the switch is
+// absent, has no value text, or its value text is at most 255 characters and converts). Any
+// other reading yields 0 from SwitchValue, a number the user never wrote; a value text past
+// 255 characters that converts whole is NotANumber, since SwitchValue reads only its start.
+NumberReading SwitchValueReading(char letter);
 
 // Converts the whole text to a signed 32-bit number: optional leading spaces, one sign,
 // decimal (overflow refused) or hexadecimal after $, x, X, 0x or 0X (32 bits, wrapping).
 // A text that does not convert leaves value as it was.
 bool ParseInteger(std::string_view text, std::int32_t& value);
+
+// ParseInteger, telling a text that is no number from one too large for 32 bits.
+NumberReading ReadInteger(std::string_view text, std::int32_t& value);

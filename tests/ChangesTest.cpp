@@ -226,6 +226,53 @@ TEST(Rules, BoundsAndPrimaryOnFiveDevices) {
   }
 }
 
+// D and P name a device by its number, or by the name the listing shows it under, byte for
+// byte; a value that is a number stays a number, whatever the devices are called. The lines
+// show the device's number. Device 4's name fills all 32 bytes; device 5 is not attached.
+TEST(Rules, DevicesByName) {
+  const std::string fullName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  json devices = json::array();
+  const std::tuple<std::string, unsigned> listed[] = {
+      {"DUMMY0", 5}, {"DUMMY1", 1}, {"x1", 1}, {"7", 1}, {fullName, 1}, {"HDMI-2", 0}};
+  for (const auto& [name, flags] : listed) devices.push_back(Device(name, "S", flags, Mode(800, 600)));
+  const auto changed = [](const std::string& number, const std::string& name) {
+    return Lines({"Device " + number + " Current resolution: 800-600 Bits: 32",
+                  "Changing resolution to 640x480 on device " + number, "Successful Change: " + name + " S", ""});
+  };
+  const auto notANumber = [](const std::string& letter, const std::string& value) {
+    return Lines({"Cannot use switch " + letter + " - \"" + value + "\" is not a number."});
+  };
+  const RuleCase cases[] = {
+      {{"/Q", "/DDUMMY1", "/X640", "/Y480"}, changed("1", "DUMMY1"), "DUMMY1", 0},
+      {{"/Q", "-dDUMMY1", "/X640", "/Y480", "/DDUMMY1"}, changed("1", "DUMMY1"), "DUMMY1", 0},
+      {{"/Q", "/D" + fullName, "/X640", "/Y480"}, changed("4", fullName), fullName, 0},
+      {{"/Q", "/DHDMI-2", "/X640", "/Y480"}, changed("5", "HDMI-2"), "HDMI-2", 0},
+      {{"/Q", "/Dx1", "/X640", "/Y480"}, changed("1", "DUMMY1"), "DUMMY1", 0},
+      {{"/Q", "/D7", "/X640", "/Y480"}, Lines({"Cannot change resolution of device 7 - no such device."}), "", 1},
+      {{"/Q", "/Ddummy1", "/X640", "/Y480"}, notANumber("D", "dummy1"), "", 1},
+      {{"/Q", "/DDUMMY", "/X640", "/Y480"}, notANumber("D", "DUMMY"), "", 1},
+      {{"/Q", "/D DUMMY1", "/X640", "/Y480"}, notANumber("D", " DUMMY1"), "", 1},
+      {{"/Q", "/D" + fullName + "6", "/X640", "/Y480"}, notANumber("D", fullName + "6"), "", 1},
+      {{"/Q", "/DDUMMY1", "/XDUMMY1", "/Y480"}, notANumber("X", "DUMMY1"), "", 1},
+      {{"/Q", "/PDUMMY1"}, Lines({"Successful: Primary set to 1  DUMMY1 S", ""}), "DUMMY1", 0},
+      {{"/Q", "/P" + fullName}, Lines({"Successful: Primary set to 4  " + fullName + " S", ""}), fullName, 0},
+      {{"/Q", "/PHDMI-2"}, Lines({"Cannot set primary to 5 - not a physical display."}), "", 1},
+      {{"/Q", "/PDUMMY0"}, Lines({"Primary is already set to 0 - nothing to do."}), "", 1},
+      {{"/Q", "/PDisplay1"}, notANumber("P", "Display1"), "", 1},
+  };
+  for (const RuleCase& rule : cases) {
+    SCOPED_TRACE(testing::PrintToString(rule.Arguments));
+    const SimRun run = RunSim({{"devices", devices}}, rule.Arguments);
+    EXPECT_EQ(run.Run.Out, rule.Out);
+    EXPECT_EQ(run.Run.ExitCode, rule.ExitCode);
+    const std::vector<json> changes = run.Calls("ChangeDisplaySettingsExA");
+    ASSERT_EQ(changes.size(), rule.Device.empty() ? 0u : 1u);
+    if (!rule.Device.empty()) {
+      EXPECT_EQ(changes[0].at("name"), rule.Device);
+    }
+  }
+}
+
 // "Already primary" needs the flag on the device itself: with none flagged, device 0 is not
 // the primary; with two flagged, the higher one is.
 TEST(Rules, AlreadyPrimaryOnlyWhenFlagged) {
@@ -254,7 +301,12 @@ TEST(SwitchValues, UnreadableValuesAreRefusedBeforeAnyChange) {
   const std::string longValue(256, '0');
   const std::tuple<std::vector<std::string>, std::string> refused[] = {
       {{"/D1O", "/X1024", "/Y768"}, "Cannot use switch D - \"1O\" is not a number."},
-      {{"/d99999999999", "/X1024", "/Y768"}, "Cannot use switch D - \"99999999999\" is not a number."},
+      {{"/d99999999999", "/X1024", "/Y768"}, "Cannot use switch D - \"99999999999\" is out of range."},
+      {{"/D1", "/X2147483648", "/Y768"}, "Cannot use switch X - \"2147483648\" is out of range."},
+      {{"/D1", "/X1", "/Y-2147483649"}, "Cannot use switch Y - \"-2147483649\" is out of range."},
+      {{"/D1", "/X1", "/Y1", "/F$100000000"}, "Cannot use switch F - \"$100000000\" is out of range."},
+      {{"/P99999999999999999999"}, "Cannot use switch P - \"99999999999999999999\" is out of range."},
+      {{"/D1", "/X99999999999x", "/Y1"}, "Cannot use switch X - \"99999999999x\" is not a number."},
       {{"/D1", "/X800px", "/Y6OO"}, "Cannot use switch X - \"800px\" is not a number."},
       {{"/D1", "/X800", "-y=600"}, "Cannot use switch Y - \"=600\" is not a number."},
       {{"/Dabc", "/Xabc", "/Yabc"}, "Cannot use switch D - \"abc\" is not a number."},
@@ -283,7 +335,7 @@ TEST(SwitchValues, UnreadableValuesAreRefusedBeforeAnyChange) {
       {{"/Q", "/D 1", "/X+640", "/Yx1E0"}, "Changing resolution to 640x480 on device 1"},
       {{"/Q", "/D" + std::string(254, '0') + "1", "/X$280", "/Y0x1e0"}, "Changing resolution to 640x480 on device 1"},
       {{"/Q", "/D1", "/X640", "/Y480", "/Pabc"}, ""},
-      {{"/Q", "/D1", "/X640", "/Zabc", "/Y480"}, "Changing resolution to 640x480 on device 1"},
+      {{"/Q", "/D1", "/X640", "/Tabc", "/Y480"}, "Testing resolution 640x480 on device 1"},
   };
   for (const auto& [arguments, announce] : accepted) {
     const SimRun run = RunSim(TwoDevices(), arguments);

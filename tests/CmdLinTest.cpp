@@ -162,6 +162,60 @@ TEST(ParseInteger, Table) {
   }
 }
 
+// Why a text does not convert: only a magnitude past 32 bits is out of range; a stray
+// character makes any text no number, however many digits come before it.
+TEST(ReadInteger, Table) {
+  using enum NumberReading;
+  // text, reading, value
+  const std::tuple<const char*, NumberReading, int> cases[] = {
+      {"2147483647", Number, 2147483647},       {"2147483648", OutOfRange, 0},
+      {"-2147483648", Number, -2147483647 - 1}, {"-2147483649", OutOfRange, 0},
+      {"99999999999", OutOfRange, 0},           {"  +99999999999999999999", OutOfRange, 0},
+      {"00000000002147483648", OutOfRange, 0},  {"99999999999x", NotANumber, 0},
+      {"9999999999 ", NotANumber, 0},           {"$FFFFFFFF", Number, -1},
+      {"-$FFFFFFFF", Number, 1},                {"$100000000", OutOfRange, 0},
+      {"-0x100000000", OutOfRange, 0},          {"$000000000FFFFFFFF", Number, -1},
+      {"$100000000G", NotANumber, 0},           {"x", NotANumber, 0},
+      {"", NotANumber, 0},                      {"DUMMY1", NotANumber, 0},
+  };
+  for (const auto& [text, reading, value] : cases) {
+    SCOPED_TRACE(text);
+    std::int32_t parsed = 12345;
+    EXPECT_EQ(ReadInteger(text, parsed), reading);
+    EXPECT_EQ(parsed, reading == Number ? value : 12345);
+    std::int32_t again = 12345;
+    EXPECT_EQ(ParseInteger(text, again), reading == Number);
+  }
+}
+
+// The reading of the first switch with the letter, as SwitchValue reads it.
+TEST(SwitchValueReading, Table) {
+  using enum NumberReading;
+  const std::string long255 = "p /X" + std::string(254, '0') + "1";
+  const std::string long256 = "p /X" + std::string(255, '0') + "1";
+  const std::string long256Large = "p /X" + std::string(245, '0') + "99999999999";
+  // command line, letter, reading
+  const std::tuple<std::string, char, NumberReading> cases[] = {
+      {"p", 'X', Number},          {"p /X", 'X', Number},           {"p /X800", 'X', Number},
+      {"p /X800 /X1O", 'X', Number}, {"p /X1O /X800", 'X', NotANumber}, {"p /Xabc", 'X', NotANumber},
+      {"p /X4294967296", 'X', OutOfRange}, {"p /D$1FFFFFFFF", 'D', OutOfRange}, {long255, 'X', Number},
+      {long256, 'X', NotANumber},  {long256Large, 'X', OutOfRange},
+  };
+  for (const auto& [commandLine, letter, reading] : cases) {
+    SCOPED_TRACE(commandLine.substr(0, 40));
+    UseCommandLine(commandLine.c_str());
+    EXPECT_EQ(SwitchValueReading(letter), reading);
+  }
+}
+
+TEST(IsSwitch, Table) {
+  const std::tuple<const char*, bool> cases[] = {
+      {"/D1", true}, {"-d", true}, {"--help", true}, {"//", true}, {"/", false},
+      {"-", false},  {"1", false}, {"\\D1", false}, {"", false}, {"D/1", false},
+  };
+  for (const auto& [argument, isSwitch] : cases) EXPECT_EQ(IsSwitch(argument), isSwitch) << argument;
+}
+
 TEST(LoCase, FoldsOnlyAsciiLetters) {
   const std::tuple<char, char> cases[] = {
       {'A', 'a'}, {'Z', 'z'}, {'q', 'q'}, {'@', '@'}, {'[', '['}, {'\xc9', '\xc9'}, {'\xe9', '\xe9'},

@@ -200,6 +200,14 @@ TEST(JsonListing, ActionsAndRefusals) {
       {TwoDevices(), {"/J", "/P0"}, {{"error", "Primary is already set to 0 - nothing to do."}}, 1, 0},
       {TwoDevices(), {"/J", "/Q", "/P7"}, {{"error", "Cannot set primary to 7 - not a physical display."}}, 1, 0},
       {TwoDevices(), {"/J", "/D1", "/X1\x1b", "/Y1"}, {{"error", "Cannot use switch X - \"1?\" is not a number."}}, 1, 0},
+      {TwoDevices(), {"/J", "/D1", "/X99999999999", "/Y1"},
+       {{"error", "Cannot use switch X - \"99999999999\" is out of range."}}, 1, 0},
+      {TwoDevices(), {"/J", "/Q", "/D\\\\.\\DISPLAY2", "/X1024", "/Y768", "/F75"},
+       {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", 75}, {"test", false},
+                    {"current", current1}, {"result", result0}}}},
+       0, 0},
+      {changed, {"/J", "/Q", "/P\\\\.\\DISPLAY2"}, {{"primary", {{"device", 1}, {"test", false}, {"result", result0}}}},
+       0, 0},
       {{{"devices", json::array()}}, {"/J"}, {{"error", "Error EnumDisplayDevices for device 0"}}, 1, 0},
   };
   for (const Case& c : cases) {
