@@ -86,6 +86,12 @@ __attribute__((noinline)) void WriteLine(std::initializer_list<std::string_view>
   OutputStep(pieces, true, __builtin_return_address(0));
 }
 
+void WriteErrorLine(std::initializer_list<std::string_view> pieces) {
+  std::string line;
+  for (std::string_view piece : pieces) line += piece;
+  WriteStdErr(ShownText(line) + "\r\n");
+}
+
 void StopRun(int exitCode) { throw RunEnd{exitCode}; }
 
 int FlushOutput() { return WriteBuffer(); }

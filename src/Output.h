@@ -40,6 +40,11 @@ void WriteText(std::initializer_list<std::string_view> pieces);
 // One output step of the pieces in order, ended by CR LF.
 void WriteLine(std::initializer_list<std::string_view> pieces = {});
 
+// One line on standard error, the pieces in order ended by CR LF, with every control
+// character shown as "?" (see ShownText): why a run did less than it was asked. Written at
+// once; a failure to write it is ignored, as standard error has no one else to tell.
+void WriteErrorLine(std::initializer_list<std::string_view> pieces);
+
 // Writes out what is still buffered: 0, or the error code of the failure.
 // Used only by the end of the run.
 int FlushOutput();

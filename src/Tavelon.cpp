@@ -1,6 +1,7 @@
 // Tavelon: lists the desktop's display devices with their modes, changes one device's
 // resolution, or makes one device the primary display. This file is the main sequence
 // and the end of the run.
+#include "ChangeSwitches.h"
 #include "Changes.h"
 #include "CmdLin.h"
 #include "Devices.h"
@@ -8,16 +9,10 @@
 #include "Output.h"
 #include "Report.h"
 #include "TextReport.h"
+#include "Usage.h"
 #include "platform/Console.h"
 
 namespace {
-
-constexpr std::string_view UsageLines[] = {
-    "Usage: Tavelon.exe /H -    This help",
-    "       Tavelon.exe with no parameters - list current display devices and supported modes",
-    "       Tavelon.exe /Dn /Xxxx /Yyyy - set resolution of device n to xxx by yyy pixels",
-    "       Tavelon.exe /Q - Quiet mode - suppress console output",
-};
 
 void SetStartValues() {
   DeviceQueryName = nullptr;
@@ -29,17 +24,25 @@ void SetStartValues() {
 
 void MainSequence() {
   SetStartValues();
+  if (HelpAsked()) {
+    WriteHelp();
+    return;
+  }
   if (SwitchPresent('H')) {
-    for (std::string_view line : UsageLines) WriteLine({line});
+    WriteUsage();
     return;
   }
   QuietMode = SwitchPresent('Q');
   RunReport = SwitchPresent('J') ? ReportKind::Json : ReportKind::Text;
   TestMode = SwitchPresent('T');
+  const ChangeKind change = ChangeAsked();
+  // A change runs on no word it did not understand: refused before the first display call.
+  if (change != ChangeKind::None) RefuseUnreadArguments();
   ListDisplays();
-  if (SwitchPresent('P')) {
+  ExplainUnusedSwitches(change);
+  if (change == ChangeKind::Primary) {
     SetPrimary();
-  } else if (SwitchPresent('D') && SwitchPresent('X') && SwitchPresent('Y')) {
+  } else if (change == ChangeKind::Resolution) {
     SetResolution();
   }
 }

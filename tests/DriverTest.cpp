@@ -1,6 +1,8 @@
 // The main sequence: which switches make what run, and the exit codes.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Sim.h"
 
 namespace {
@@ -43,10 +45,9 @@ TEST(Driver, SwitchesDecideTheAction) {
       {{"/X800", "/Y600"}, 0, 0, 1, 0},
       {{"/Y600", "/X800", "/D0"}, 1, 0, 1, 0},
       {{"/P1", "/D0", "/X800", "/Y600"}, 0, 1, 2, 0},
-      {{"/P1", "/P0"}, 0, 1, 2, 0},
       {{"/P0"}, 0, 0, 1, 1},
       {{"/P2"}, 0, 0, 1, 1},
-      {{"/D0", "/D1", "/X800", "/Y600", "/Y1"}, 1, 0, 1, 0},
+      {{"/D1", "/d1", "/X800", "/Y600", "-y600"}, 1, 0, 1, 0},
   };
   for (const DriverCase& driverCase : cases) {
     const SimRun run = RunSim(MachineFile("two-devices.json"), driverCase.Arguments);
@@ -64,12 +65,126 @@ TEST(Driver, SwitchesDecideTheAction) {
   }
 }
 
-TEST(Driver, RepeatedSwitchTakesTheFirstValue) {
-  const SimRun run = RunSim(MachineFile("two-devices.json"), {"/Q", "/D1", "/D0", "/X640", "/X1", "/Y480"});
+// A switch given again with the value it already has changes nothing about the change.
+TEST(Driver, RepeatedSwitchWithTheSameValue) {
+  const SimRun run = RunSim(MachineFile("two-devices.json"), {"/Q", "/D1", "-d1", "/X640", "/X640", "/Y480"});
   const std::vector<json> changes = run.Calls("ChangeDisplaySettingsExA");
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0].at("name"), "\\\\.\\DISPLAY2");
   EXPECT_EQ(changes[0].at("mode").at("width"), 640);
+}
+
+// A run that would change something refuses a word it would not read as meant, before its
+// first display call: the line names the word, exit code 1, in a JSON run the document's
+// error. Arguments in order; the first such word is named.
+TEST(Driver, ChangeRefusesWordsItDoesNotRead) {
+  const std::tuple<std::vector<std::string>, std::string> cases[] = {
+      {{"/Q", "/D", "1", "/X1280", "/Y720"}, "Cannot use argument \"1\" - it is not a switch."},
+      {{"--dry-run", "/Q", "/D1", "/X1280", "/Y720"}, "Unknown switch \"--dry-run\"."},
+      {{"/D1", "/X800", "/Y600", "/X1024"}, "Cannot use switch X twice - \"800\" and \"1024\"."},
+      {{"/Q", "/D1", "/D0", "/X640", "/X1", "/Y480"}, "Cannot use switch D twice - \"1\" and \"0\"."},
+      {{"/D0", "/D1", "/X800", "/Y600", "/Y1"}, "Cannot use switch D twice - \"0\" and \"1\"."},
+      {{"/D1", "/X800", "/Y600", "/F60", "-f75"}, "Cannot use switch F twice - \"60\" and \"75\"."},
+      {{"/D1", "/X800", "/Y600", "/y"}, "Cannot use switch Y twice - \"600\" and \"\"."},
+      {{"/D1", "/X800", "/Y600", "/x0x320"}, "Cannot use switch X twice - \"800\" and \"0x320\"."},
+      {{"/P1", "/P0"}, "Cannot use switch P twice - \"1\" and \"0\"."},
+      {{"/P1", "/X1", "/X2"}, "Cannot use switch X twice - \"1\" and \"2\"."},
+      {{"/P1", "word"}, "Cannot use argument \"word\" - it is not a switch."},
+      {{"/T", "/P1", "/Zoom"}, "Unknown switch \"/Zoom\"."},
+      {{"/T", "/P1", "1"}, "Cannot use argument \"1\" - it is not a switch."},
+      {{"/D1", "/X800", "/Y600", "/Z"}, "Unknown switch \"/Z\"."},
+      {{"/D1", "/X800", "/Y600", "//X"}, "Unknown switch \"//X\"."},
+      {{"/D1", "/X800", "/Y600", "-"}, "Cannot use argument \"-\" - it is not a switch."},
+      {{"/D1", "/X800", "/Y600", "\\D1"}, "Cannot use argument \"\\D1\" - it is not a switch."},
+      {{"/D1", "/X800", "/Y600", "\x1b[2J"}, "Cannot use argument \"?[2J\" - it is not a switch."},
+      {{"/D1", "/X800", "/Y600", "-\x07"}, "Unknown switch \"-?\"."},
+      {{"/D1\x7f", "/X800", "/Y600", "/d1"}, "Cannot use switch D twice - \"1?\" and \"1\"."},
+  };
+  for (const auto& [arguments, line] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    for (const bool json : {false, true}) {
+      std::vector<std::string> commandLine = arguments;
+      if (json) commandLine.insert(commandLine.begin(), "/J");
+      const SimRun run = RunSim(MachineFile("two-devices.json"), commandLine);
+      if (json) {
+        EXPECT_EQ(run.Run.Out, Lines({"{", "  \"error\": " + nlohmann::json(line).dump(), "}"}));
+      } else {
+        EXPECT_EQ(run.Run.Out, Lines({line}));
+      }
+      EXPECT_EQ(run.Run.ExitCode, 1);
+      EXPECT_EQ(run.Run.Err, "");
+      EXPECT_TRUE(run.Log.empty()) << run.Log.size() << " display calls";
+    }
+  }
+}
+
+// A run that only lists reads past what it does not know, as it always has; so does a run
+// whose change switches are incomplete. The same words with no change: the listing alone.
+TEST(Driver, ListingReadsPastWordsItDoesNotKnow) {
+  const std::vector<std::string> commandLines[] = {
+      {"/Z"}, {"foo"}, {"--dry-run"}, {"/D", "1"}, {"/X800", "/X1024"}, {"/D1", "/D0", "/Q"},
+  };
+  for (const auto& arguments : commandLines) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const SimRun run = RunSim(MachineFile("two-devices.json"), arguments);
+    const bool quiet = arguments.back() == "/Q";
+    EXPECT_EQ(run.Run.Out, quiet ? "" : GoldenFile("two-devices-report.txt"));
+    EXPECT_EQ(run.Run.ExitCode, 0);
+    EXPECT_TRUE(run.Calls("ChangeDisplaySettingsExA").empty());
+  }
+}
+
+// The words people type for help get the whole usage, from anywhere on the command line and
+// before any display call; words near them stay what they were.
+TEST(Driver, HelpWordsWriteTheWholeUsage) {
+  const std::string help = GoldenFile("help.txt");
+  const std::tuple<std::vector<std::string>, std::string> cases[] = {
+      {{"--help"}, help},
+      {{"-help"}, help},
+      {{"-?"}, help},
+      {{"/?"}, help},
+      {{"/D0", "/X800", "/Y600", "--help"}, help},
+      {{"/J", "/Z", "-?"}, help},
+      {{"/H", "/?"}, help},
+      {{"-HELP"}, Usage},
+      {{"/help"}, Usage},
+      {{"--HELP"}, GoldenFile("two-devices-report.txt")},
+      {{"/??"}, GoldenFile("two-devices-report.txt")},
+  };
+  for (const auto& [arguments, out] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const SimRun run = RunSim(MachineFile("two-devices.json"), arguments);
+    EXPECT_EQ(run.Run.Out, out);
+    EXPECT_EQ(run.Run.ExitCode, 0);
+    EXPECT_EQ(run.Log.empty(), out != GoldenFile("two-devices-report.txt"));
+  }
+}
+
+// Switches of a change that make none say why on standard error, one line each run; the
+// standard output is the one the run always wrote.
+TEST(Driver, UnusedChangeSwitchesSayWhy) {
+  const std::string missing = " (a change needs /D, /X and /Y)\r\n";
+  const std::tuple<std::vector<std::string>, std::string> cases[] = {
+      {{"/D1", "/X800"}, "tavelon-sim: no change made: /Y is missing" + missing},
+      {{"/D1", "/F60"}, "tavelon-sim: no change made: /X /Y are missing" + missing},
+      {{"/X800", "/Y600"}, "tavelon-sim: no change made: /D is missing" + missing},
+      {{"/F60"}, "tavelon-sim: no change made: /D /X /Y are missing" + missing},
+      {{"/J", "/Y600", "/T"}, "tavelon-sim: no change made: /D /X are missing" + missing},
+      {{"/P1", "/D0", "/X800", "/Y600"}, "tavelon-sim: /D /X /Y ignored: /P is given\r\n"},
+      {{"/P1", "/F60"}, "tavelon-sim: /F ignored: /P is given\r\n"},
+      {{"/T"}, ""},
+      {{"/Z"}, ""},
+      {{"/D1", "/X800", "/Y600", "/F60"}, ""},
+  };
+  for (const auto& [arguments, err] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const SimRun run = RunSim(MachineFile("two-devices.json"), arguments);
+    EXPECT_EQ(run.Run.Err, err);
+    EXPECT_EQ(run.Run.ExitCode, 0);
+    if (arguments[0] != "/J") {
+      EXPECT_EQ(run.Run.Out.rfind(GoldenFile("two-devices-report.txt"), 0), 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -116,4 +116,28 @@ TEST(FailureReport, OffsetIsAskedForTheFailingStep) {
   FailWith = 0;
 }
 
+// A reason on standard error: one line whatever its pieces hold, ended by CR LF, written at
+// once and beside standard output, never into it, also when standard output fails.
+TEST(ErrorLine, OneLineOfTextOnStandardError) {
+  // three pieces, the line
+  const std::tuple<std::string_view, std::string_view, std::string_view, std::string> cases[] = {
+      {"tavelon", ": ", "/Y is missing", "tavelon: /Y is missing\r\n"},
+      {"a\r\nb", "\x1b[2J", "\x7f\xe9", "a??b?[2J?\xe9\r\n"},
+      {"", "", "", "\r\n"},
+  };
+  for (const int failure : {0, 32}) {
+    for (const auto& [first, second, third, line] : cases) {
+      FailWith = failure;
+      Err.clear();
+      Written.clear();
+      WriteCalls = 0;
+      WriteErrorLine({first, second, third});
+      EXPECT_EQ(Err, line);
+      EXPECT_EQ(WriteCalls, 0u);
+      EXPECT_EQ(Written, "");
+    }
+  }
+  FailWith = 0;
+}
+
 }  // namespace

@@ -205,13 +205,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     exitCode = end.ExitCode;
   }
   Check(exitCode == 0 || exitCode == 1, "exit code 0 or 1");
-  Check(Err.empty() || (exitCode == 1 && Err.rfind("Exception EInOutError in module fuzz at 00000000.\r\n", 0) == 0),
-        "standard error holds only the failure report");
+  // Standard error: the reasons a change was not made, each one line of text naming the
+  // program, then at most the failure report.
+  std::string_view err = Err;
+  while (err.rfind("fuzz: ", 0) == 0) {
+    const std::size_t end = err.find("\r\n");
+    Check(end != std::string_view::npos, "a reason ends in CR LF");
+    for (const char c : err.substr(0, end)) Check(static_cast<unsigned char>(c) >= 32, "a reason is one line of text");
+    err.remove_prefix(end + 2);
+  }
+  Check(err.empty() || (exitCode == 1 && err.rfind("Exception EInOutError in module fuzz at 00000000.\r\n", 0) == 0),
+        "standard error holds only the reasons and the failure report");
   for (std::size_t at = Out.find('\n'); at != std::string::npos; at = Out.find('\n', at + 1)) {
     Check(at > 0 && Out[at - 1] == '\r', "every line ends in CR LF");
   }
   // Whatever the service names its devices, the terminal gets no control character of theirs.
   for (const char c : Out) Check(static_cast<unsigned char>(c) >= 32 || c == '\r' || c == '\n', "no control characters");
-  if (RunReport == ReportKind::Json && Err.empty() && !Out.empty()) Check(nlohmann::json::accept(Out), "one valid JSON document");
+  if (RunReport == ReportKind::Json && err.empty() && !Out.empty()) Check(nlohmann::json::accept(Out), "one valid JSON document");
   return 0;
 }

@@ -38,6 +38,15 @@ bool HasSwitch(const std::vector<std::string>& arguments, std::size_t first, cha
   return false;
 }
 
+// The words that ask for the whole usage, as src/Usage.cpp matches them: whole, case for case.
+bool HasHelpWord(const std::vector<std::string>& arguments, std::size_t first) {
+  static const std::string words[] = {"--help", "-help", "-?", "/?"};
+  for (std::size_t index = first; index < arguments.size(); ++index) {
+    if (std::find(std::begin(words), std::end(words), arguments[index]) != std::end(words)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool WritesJsonDocument(const std::string& program, const std::vector<std::string>& arguments) {
@@ -47,7 +56,7 @@ bool WritesJsonDocument(const std::string& program, const std::vector<std::strin
     if ((runner != "wine" && runner != "wine64") || arguments.empty() || !IsOurProgram(arguments[0])) return false;
     first = 1;
   }
-  return HasSwitch(arguments, first, 'j') && !HasSwitch(arguments, first, 'h');
+  return HasSwitch(arguments, first, 'j') && !HasSwitch(arguments, first, 'h') && !HasHelpWord(arguments, first);
 }
 
 std::string JsonDocumentProblem(const std::string& text) {

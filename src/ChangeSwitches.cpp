@@ -1,0 +1,78 @@
+// Which change a command line asks for, and the checks on its words before the change runs.
+// Every refusal here comes before the first display call, so nothing is listed or changed.
+#include "ChangeSwitches.h"
+
+#include <string>
+#include <string_view>
+
+#include "CmdLin.h"
+#include "Output.h"
+#include "Report.h"
+#include "platform/Console.h"
+
+namespace {
+
+// The switch letters the program reads, lower case as LoCase folds them.
+constexpr std::string_view KnownLetters = "dxyfptjqh";
+// The letters whose value a change uses: given twice, one of the two values would go unread.
+constexpr std::string_view ChangeLetters = "dxyfp";
+// The switches a resolution change needs, and the one it may add.
+constexpr std::string_view ResolutionLetters = "DXY";
+constexpr std::string_view UnusedBesidePrimary = "DXYF";
+
+bool Contains(std::string_view letters, char letter) { return letters.find(letter) != std::string_view::npos; }
+
+char UpperLetter(char letter) { return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 32) : letter; }
+
+// "/D /X" for the letters given (present true) or not given (present false).
+std::string SwitchList(std::string_view letters, bool present) {
+  std::string list;
+  for (char letter : letters) {
+    if (SwitchPresent(letter) != present) continue;
+    if (!list.empty()) list += ' ';
+    list += '/';
+    list += letter;
+  }
+  return list;
+}
+
+}  // namespace
+
+ChangeKind ChangeAsked() {
+  if (SwitchPresent('P')) return ChangeKind::Primary;
+  if (SwitchPresent('D') && SwitchPresent('X') && SwitchPresent('Y')) return ChangeKind::Resolution;
+  return ChangeKind::None;
+}
+
+void RefuseUnreadArguments() {
+  for (std::int32_t index = 1; index <= ArgumentCount(); ++index) {
+    const std::string argument = ArgumentText(index);
+    if (!IsSwitch(argument)) {
+      Refuse({"Cannot use argument \"", ShownText(argument), "\" - it is not a switch."});
+    }
+    const char letter = LoCase(argument[1]);
+    if (!Contains(KnownLetters, letter)) Refuse({"Unknown switch \"", ShownText(argument), "\"."});
+    if (!Contains(ChangeLetters, letter)) continue;
+    // The first switch with the letter is the one the change reads.
+    const std::string first = SwitchValueText(letter);
+    const std::string_view value = std::string_view(argument).substr(2);
+    if (value != first) {
+      const char shown = UpperLetter(letter);
+      Refuse({"Cannot use switch ", std::string_view(&shown, 1), " twice - \"", ShownText(first), "\" and \"",
+              ShownText(value), "\"."});
+    }
+  }
+}
+
+void ExplainUnusedSwitches(ChangeKind change) {
+  const std::string program = ModuleName();
+  if (change == ChangeKind::Primary) {
+    const std::string ignored = SwitchList(UnusedBesidePrimary, true);
+    if (!ignored.empty()) WriteErrorLine({program, ": ", ignored, " ignored: /P is given"});
+    return;
+  }
+  if (change != ChangeKind::None || SwitchList(UnusedBesidePrimary, true).empty()) return;
+  const std::string missing = SwitchList(ResolutionLetters, false);
+  WriteErrorLine({program, ": no change made: ", missing, missing.size() > 2 ? " are" : " is",
+                  " missing (a change needs /D, /X and /Y)"});
+}

@@ -1,0 +1,18 @@
+// Which change a command line asks for, the checks its words get before a change may run,
+// and the reason, on standard error, when switches of a change are given but make none.
+#pragma once
+
+enum class ChangeKind { None, Resolution, Primary };
+
+// P asks for the primary change, and wins; else D, X and Y together ask for a resolution change.
+ChangeKind ChangeAsked();
+
+// Refuses the run (Refuse) at the first word the program would not read as the user meant it:
+// a word that is not a switch, a switch whose letter the program does not know, or a change
+// switch (D, X, Y, F, P) given again with another value. For a run that changes something,
+// before its first display call; a run that only lists reads past such words, as it always has.
+void RefuseUnreadArguments();
+
+// One line on standard error when switches of a change go unused: D, X or Y missing beside the
+// others (or F), or D, X, Y or F beside P, which wins. Nothing otherwise.
+void ExplainUnusedSwitches(ChangeKind change);

@@ -1,0 +1,80 @@
+// The usage texts, written through the output layer. The whole usage names the program as it
+// was started (tavelon, Tavelon.exe); the four lines of switch H keep the name they always had.
+#include "Usage.h"
+
+#include <string>
+#include <string_view>
+
+#include "CmdLin.h"
+#include "Output.h"
+#include "platform/Console.h"
+
+namespace {
+
+// Matched whole and case for case: "/help" and "-h" stay switch H, whose letter they start with.
+constexpr std::string_view HelpWords[] = {"--help", "-help", "-?", "/?"};
+
+constexpr std::string_view UsageLines[] = {
+    "Usage: Tavelon.exe /H -    This help",
+    "       Tavelon.exe with no parameters - list current display devices and supported modes",
+    "       Tavelon.exe /Dn /Xxxx /Yyyy - set resolution of device n to xxx by yyy pixels",
+    "       Tavelon.exe /Q - Quiet mode - suppress console output",
+};
+
+// A line of the whole usage: a text, then, when AfterName is set, the program's name and
+// the rest of the line. The name stands at the same place in every line that has it, so the
+// columns after it line up whatever the program is called.
+struct HelpLine {
+  std::string_view BeforeName;
+  std::string_view AfterName;
+};
+
+constexpr HelpLine HelpLines[] = {
+    {"Usage: ", " [/Q] [/J]                          list the devices and their modes"},
+    {"       ", " [/Q] [/J] [/T] /Dn /Xw /Yh [/Ff]   change device n to w by h pixels"},
+    {"       ", " [/Q] [/J] [/T] /Pn                 make device n the primary display"},
+    {"       ", " /H                                 the short usage"},
+    {"       ", " --help, -help, -? or /?            this text"},
+    {"", {}},
+    {"  /Dn  the device to change: n or name  ", " /D1 /X1024 /Y768"},
+    {"                                        ", " /DHDMI-1 /X1920 /Y1080"},
+    {"  /Xw  the width in pixels              ", " /D0 /X1280 /Y720"},
+    {"  /Yh  the height in pixels             ", " /D1 /X800 /Y600"},
+    {"  /Ff  the refresh rate in Hz, 0: kept  ", " /D0 /X1920 /Y1080 /F144"},
+    {"  /Pn  the new primary: n or name       ", " /P1"},
+    {"  /T   test the change, make none       ", " /T /D0 /X1280 /Y720"},
+    {"  /J   one JSON document, not the text  ", " /J"},
+    {"  /Q   no listing, only the change      ", " /Q /P1"},
+    {"  /H   the short usage                  ", " /H"},
+    {"", {}},
+    {"n is a device's number in the listing, or its name exactly as listed (letter case counts).", {}},
+    {"A switch starts with / or -, its letter in either case; a number follows the letter", {}},
+    {"directly, in decimal or in hexadecimal after $, x or 0x. A change refuses any other word.", {}},
+};
+
+}  // namespace
+
+bool HelpAsked() {
+  for (std::int32_t index = 1; index <= ArgumentCount(); ++index) {
+    const std::string argument = ArgumentText(index);
+    for (std::string_view word : HelpWords) {
+      if (argument == word) return true;
+    }
+  }
+  return false;
+}
+
+void WriteHelp() {
+  const std::string program = ModuleName();
+  for (const HelpLine& line : HelpLines) {
+    if (line.AfterName.empty()) {
+      WriteLine({line.BeforeName});
+    } else {
+      WriteLine({line.BeforeName, program, line.AfterName});
+    }
+  }
+}
+
+void WriteUsage() {
+  for (std::string_view line : UsageLines) WriteLine({line});
+}

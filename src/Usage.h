@@ -1,0 +1,12 @@
+// The two usage texts: the four lines of switch H, kept as they always were, and the whole
+// usage that the words people type for help ask for. Both are written before any display call.
+#pragma once
+
+// Whether an argument is exactly one of the words that ask for help: --help, -help, -? or /?.
+bool HelpAsked();
+
+// The whole usage: every switch with an example, and the device's name as its number's stand-in.
+void WriteHelp();
+
+// The four lines of switch H.
+void WriteUsage();
