@@ -128,6 +128,49 @@ TEST_F(Switches, RateAskedAndDryRun) {
   }
 }
 
+// A change runs on no word it did not understand: refused before anything reaches the server.
+// D and P name an output by its name as listed, byte for byte; the lines show its number.
+TEST_F(Switches, WordsRefusedAndDevicesByName) {
+  const struct {
+    const char* What;
+    std::vector<std::string> Arguments;
+    std::string Out;
+    int ExitCode;
+    XrandrState After;
+  } cases[] = {
+      {"a space after /D", {"/Q", "/D", "1", "/X1280", "/Y720"},
+       Lines({"Cannot use argument \"1\" - it is not a switch."}), 1, SetUpState},
+      {"a switch from another program", {"--dry-run", "/Q", "/D1", "/X1280", "/Y720"},
+       Lines({"Unknown switch \"--dry-run\"."}), 1, SetUpState},
+      {"two widths", {"/Q", "/D1", "/X1280", "/Y720", "/X1024"},
+       Lines({"Cannot use switch X twice - \"1280\" and \"1024\"."}), 1, SetUpState},
+      {"DUMMY1 by name", {"/Q", "/DDUMMY1", "/X1280", "/Y720"},
+       Lines({"Device 1 Current resolution: 1024-768 Bits: 32", "Changing resolution to 1280x720 on device 1",
+              "Successful Change: DUMMY1 The X.Org Foundation", ""}),
+       0, {"2304x768", {"DUMMY0 primary 1024x768+0+0 1024x768 60.00", "DUMMY1 1280x720+1024+0 1280x720_70 70.00"}}},
+      {"a name in another case", {"/Q", "/Ddummy1", "/X1280", "/Y720"},
+       Lines({"Cannot use switch D - \"dummy1\" is not a number."}), 1, SetUpState},
+      {"DUMMY1 made primary by name", {"/Q", "/PDUMMY1"},
+       Lines({"Successful: Primary set to 1  DUMMY1 The X.Org Foundation", ""}), 0,
+       {"2048x768", {"DUMMY0 1024x768+0+0 1024x768 60.00", "DUMMY1 primary 1024x768+1024+0 1024x768 60.00"}}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.What);
+    SetUp();
+    const std::string before = Server->Xrandr({"--verbose"});
+    const RunResult run = RunTavelon(*Server, test.Arguments);
+    EXPECT_EQ(run.Out, test.Out);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.ExitCode, test.ExitCode);
+    const XrandrState after = QueryState(*Server);
+    EXPECT_EQ(after.Screen, test.After.Screen);
+    EXPECT_EQ(after.Outputs, test.After.Outputs);
+    if (test.ExitCode != 0) {
+      EXPECT_TRUE(Server->Xrandr({"--verbose"}) == before) << "xrandr --verbose tells of a change";
+    }
+  }
+}
+
 // The JSON listing names what xrandr reports: every output in the server's order, its
 // current geometry and rounded refresh, the primary output and every mode's size and
 // rounded refresh. Also after a change to a rate that is not a whole number.
