@@ -1,6 +1,7 @@
 // tavelon under KWin's virtual backend (two outputs of one mode each), found through the
 // output protocols of the compositor WAYLAND_DISPLAY names: the listing, primary changes,
-// changes to the same size and refused sizes, each checked against kscreen-doctor.
+// changes to the same size and refused sizes, outputs named by their names, each checked
+// against kscreen-doctor.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -86,6 +87,40 @@ TEST_F(Kwin, ResolutionChangesOnOneModeOutputs) {
     EXPECT_NE(run.Out.find(Lines({change.Outcome})), std::string::npos) << run.Out;
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(QueryOutputs(*Session), StartLayout) << change.Arguments[1];
+  }
+}
+
+// D and P name an output by the name KWin gives it, byte for byte; the lines show its number.
+TEST_F(Kwin, OutputsByName) {
+  const std::vector<std::string> virtual1First = {"Virtual-0 enabled 1024x768@60 +0+0 priority 2",
+                                                  "Virtual-1 enabled 1024x768@60 +1024+0 priority 1"};
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Out;
+    int ExitCode;
+    std::vector<std::string> After;
+  } cases[] = {
+      {{"/Q", "/DVirtual-1", "/X1024", "/Y768"},
+       Lines({"Device 1 Current resolution: 1024-768 Bits: 32", "Changing resolution to 1024x768 on device 1",
+              "Successful Change: Virtual-1 KWin", ""}),
+       0, StartLayout},
+      {{"/Q", "/DVirtual-1", "/X800", "/Y600"},
+       Lines({"Device 1 Current resolution: 1024-768 Bits: 32", "Changing resolution to 800x600 on device 1",
+              "Error DISP_CHANGE_BADMODE", ""}),
+       0, StartLayout},
+      {{"/Q", "/Dvirtual-1", "/X1024", "/Y768"}, Lines({"Cannot use switch D - \"virtual-1\" is not a number."}), 1,
+       StartLayout},
+      {{"/Q", "/PVirtual-1"}, Lines({"Successful: Primary set to 1  Virtual-1 KWin", ""}), 0, virtual1First},
+      {{"/Q", "/PVirtual-1"}, Lines({"Primary is already set to 1 - nothing to do."}), 1, virtual1First},
+      {{"/Q", "/PVirtual-0"}, Lines({"Successful: Primary set to 0  Virtual-0 KWin", ""}), 0, StartLayout},
+  };
+  ASSERT_EQ(QueryOutputs(*Session), StartLayout);
+  for (const auto& change : cases) {
+    SCOPED_TRACE(testing::PrintToString(change.Arguments));
+    const RunResult run = Run(change.Arguments);
+    EXPECT_EQ(run.Out, change.Out);
+    EXPECT_EQ(run.ExitCode, change.ExitCode);
+    EXPECT_EQ(QueryOutputs(*Session), change.After);
   }
 }
 
