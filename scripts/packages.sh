@@ -1,4 +1,5 @@
-# The Debian packages each job needs, sourced by the scripts beside this file.
+# The Debian packages each job needs, sourced by the scripts beside this file. "a|b" names
+# alternatives: a package whose name differs between Debian 12 and 13.
 # The product: what builds build/tavelon and nothing else.
 # libsystemd-dev for sd-bus's header and libwayland-dev for libwayland-client's: the product loads
 # both libraries itself, only when it needs them; libwayland-bin's wayland-scanner and
@@ -15,12 +16,14 @@ MUTTER_TEST_PACKAGES=(mutter dbus xwayland libglib2.0-bin systemd)
 # weston's headless backend.
 X11_SERVER_TEST_PACKAGES=(xvfb xserver-xephyr tigervnc-standalone-server weston xwayland)
 # Wayland compositors with output protocols and their own clients to check against: KWin
-# (kscreen-doctor, through Qt's Wayland platform) and sway (wlr-randr), each with XWayland.
-# libwayland-dev above also builds the stand-in compositor.
-WAYLAND_TEST_PACKAGES=(kwin-wayland qtwayland5 libkf5screen-bin sway wlr-randr xwayland)
-# The unit tests, the simulated machine and the fuzzers; python3-jsonschema checks every JSON
-# document the tests get against docs/tavelon.schema.json.
-TEST_PACKAGES=(nlohmann-json3-dev libgtest-dev clang libclang-rt-14-dev python3-jsonschema)
+# (kscreen-doctor, through Qt's Wayland platform: Qt 5's on Debian 12, Qt 6's on Debian 13,
+# where libkscreen-bin holds it) and sway (wlr-randr), each with XWayland. libwayland-dev
+# above also builds the stand-in compositor.
+WAYLAND_TEST_PACKAGES=(kwin-wayland qtwayland5 qt6-wayland "libkf5screen-bin|libkscreen-bin" sway wlr-randr xwayland)
+# The unit tests, the simulated machine and the fuzzers (with the runtime of the release's
+# default clang); python3-jsonschema checks every JSON document the tests get against
+# docs/tavelon.schema.json.
+TEST_PACKAGES=(nlohmann-json3-dev libgtest-dev clang libclang-rt-dev python3-jsonschema)
 # The Windows build and Wine to run it: the mingw-w64 cross compiler (win32 threads, with its
 # binutils for objdump), Wine's 64-bit loader and its /usr/bin/wine, the X libraries Wine's
 # X11 driver loads at run time (only recommended by libwine).

@@ -65,7 +65,17 @@ void OnModeRemoved(void* data, kde_output_device_mode_v2* proxy) {
   std::erase_if(device->Modes, [mode](const std::unique_ptr<ModeObject>& held) { return held.get() == mode; });
 }
 
-const kde_output_device_mode_v2_listener ModeListener = {OnModeSize, OnModeRefresh, OnModePreferred, OnModeRemoved};
+// Each listener names its members: a newer protocol file than this code speaks adds members
+// for events of later versions, which a compositor never sends to an object bound at ours,
+// and which stay null here.
+const kde_output_device_mode_v2_listener ModeListener = [] {
+  kde_output_device_mode_v2_listener listener{};
+  listener.size = OnModeSize;
+  listener.refresh = OnModeRefresh;
+  listener.preferred = OnModePreferred;
+  listener.removed = OnModeRemoved;
+  return listener;
+}();
 
 DeviceObject& DeviceOf(void* data) { return *static_cast<DeviceObject*>(data); }
 
@@ -114,11 +124,26 @@ void OnName(void* data, kde_output_device_v2*, const char* name) {
 void IgnoreString(void*, kde_output_device_v2*, const char*) {}
 void IgnoreNumber(void*, kde_output_device_v2*, std::uint32_t) {}
 
-// In the protocol's order: geometry, current_mode, mode, done, scale, edid, enabled, uuid,
-// serial_number, eisa_id, capabilities, overscan, vrr_policy, rgb_range, name.
-const kde_output_device_v2_listener DeviceListener = {
-    OnGeometry,   OnCurrentMode, OnMode,       OnDone,       OnScale,      IgnoreString, OnEnabled, IgnoreString,
-    IgnoreString, IgnoreString,  IgnoreNumber, IgnoreNumber, IgnoreNumber, IgnoreNumber, OnName};
+// Every event of the versions bound has a member set: a null one would be called.
+const kde_output_device_v2_listener DeviceListener = [] {
+  kde_output_device_v2_listener listener{};
+  listener.geometry = OnGeometry;
+  listener.current_mode = OnCurrentMode;
+  listener.mode = OnMode;
+  listener.done = OnDone;
+  listener.scale = OnScale;
+  listener.edid = IgnoreString;
+  listener.enabled = OnEnabled;
+  listener.uuid = IgnoreString;
+  listener.serial_number = IgnoreString;
+  listener.eisa_id = IgnoreString;
+  listener.capabilities = IgnoreNumber;
+  listener.overscan = IgnoreNumber;
+  listener.vrr_policy = IgnoreNumber;
+  listener.rgb_range = IgnoreNumber;
+  listener.name = OnName;
+  return listener;
+}();
 
 void OnOrderOutput(void*, kde_output_order_v1*, const char* name) {
   OrderBeingSent.emplace_back(name != nullptr ? name : "");
@@ -129,11 +154,20 @@ void OnOrderDone(void*, kde_output_order_v1*) {
   OrderBeingSent.clear();
 }
 
-const kde_output_order_v1_listener OrderListener = {OnOrderOutput, OnOrderDone};
+const kde_output_order_v1_listener OrderListener = [] {
+  kde_output_order_v1_listener listener{};
+  listener.output = OnOrderOutput;
+  listener.done = OnOrderDone;
+  return listener;
+}();
 
 void OnPrimaryOutput(void*, kde_primary_output_v1*, const char* name) { State.PrimaryName = name != nullptr ? name : ""; }
 
-const kde_primary_output_v1_listener PrimaryOutputListener = {OnPrimaryOutput};
+const kde_primary_output_v1_listener PrimaryOutputListener = [] {
+  kde_primary_output_v1_listener listener{};
+  listener.primary_output = OnPrimaryOutput;
+  return listener;
+}();
 
 // Binds every global the service reads, in the order advertised; their first events come
 // with the next round trip. False when there is no connection.
@@ -192,7 +226,12 @@ void OnFailed(void*, kde_output_configuration_v2*) {
   Answer = Outcome::Failed;
 }
 
-const kde_output_configuration_v2_listener ConfigurationListener = {OnApplied, OnFailed};
+const kde_output_configuration_v2_listener ConfigurationListener = [] {
+  kde_output_configuration_v2_listener listener{};
+  listener.applied = OnApplied;
+  listener.failed = OnFailed;
+  return listener;
+}();
 
 // A configuration to fill; null when there is no management object.
 kde_output_configuration_v2* CreateConfiguration() {
