@@ -65,8 +65,13 @@ TEST(Driver, SwitchesDecideTheAction) {
   }
 }
 
-// A switch given again with the value it already has changes nothing about the change.
-TEST(Driver, RepeatedSwitchWithTheSameValue) {
+// A switch given twice with two values makes no change, where it once took the first value;
+// given again with the value it already has, it changes nothing about the change.
+TEST(Driver, RepeatedSwitch) {
+  const SimRun refused = RunSim(MachineFile("two-devices.json"), {"/Q", "/D1", "/D0", "/X640", "/X1", "/Y480"});
+  EXPECT_EQ(refused.Run.Out, Lines({"Cannot use switch D twice - \"1\" and \"0\"."}));
+  EXPECT_TRUE(refused.Calls("ChangeDisplaySettingsExA").empty());
+
   const SimRun run = RunSim(MachineFile("two-devices.json"), {"/Q", "/D1", "-d1", "/X640", "/X640", "/Y480"});
   const std::vector<json> changes = run.Calls("ChangeDisplaySettingsExA");
   ASSERT_EQ(changes.size(), 1u);
@@ -82,7 +87,6 @@ TEST(Driver, ChangeRefusesWordsItDoesNotRead) {
       {{"/Q", "/D", "1", "/X1280", "/Y720"}, "Cannot use argument \"1\" - it is not a switch."},
       {{"--dry-run", "/Q", "/D1", "/X1280", "/Y720"}, "Unknown switch \"--dry-run\"."},
       {{"/D1", "/X800", "/Y600", "/X1024"}, "Cannot use switch X twice - \"800\" and \"1024\"."},
-      {{"/Q", "/D1", "/D0", "/X640", "/X1", "/Y480"}, "Cannot use switch D twice - \"1\" and \"0\"."},
       {{"/D0", "/D1", "/X800", "/Y600", "/Y1"}, "Cannot use switch D twice - \"0\" and \"1\"."},
       {{"/D1", "/X800", "/Y600", "/F60", "-f75"}, "Cannot use switch F twice - \"60\" and \"75\"."},
       {{"/D1", "/X800", "/Y600", "/y"}, "Cannot use switch Y twice - \"600\" and \"\"."},
@@ -118,22 +122,6 @@ TEST(Driver, ChangeRefusesWordsItDoesNotRead) {
   }
 }
 
-// A run that only lists reads past what it does not know, as it always has; so does a run
-// whose change switches are incomplete. The same words with no change: the listing alone.
-TEST(Driver, ListingReadsPastWordsItDoesNotKnow) {
-  const std::vector<std::string> commandLines[] = {
-      {"/Z"}, {"foo"}, {"--dry-run"}, {"/D", "1"}, {"/X800", "/X1024"}, {"/D1", "/D0", "/Q"},
-  };
-  for (const auto& arguments : commandLines) {
-    SCOPED_TRACE(testing::PrintToString(arguments));
-    const SimRun run = RunSim(MachineFile("two-devices.json"), arguments);
-    const bool quiet = arguments.back() == "/Q";
-    EXPECT_EQ(run.Run.Out, quiet ? "" : GoldenFile("two-devices-report.txt"));
-    EXPECT_EQ(run.Run.ExitCode, 0);
-    EXPECT_TRUE(run.Calls("ChangeDisplaySettingsExA").empty());
-  }
-}
-
 // The words people type for help get the whole usage, from anywhere on the command line and
 // before any display call; words near them stay what they were.
 TEST(Driver, HelpWordsWriteTheWholeUsage) {
@@ -161,7 +149,8 @@ TEST(Driver, HelpWordsWriteTheWholeUsage) {
 }
 
 // Switches of a change that make none say why on standard error, one line each run; the
-// standard output is the one the run always wrote.
+// standard output is the one the run always wrote, also where the command line holds words
+// and switches a change would refuse: a run that only lists reads past them.
 TEST(Driver, UnusedChangeSwitchesSayWhy) {
   const std::string missing = " (a change needs /D, /X and /Y)\r\n";
   const std::tuple<std::vector<std::string>, std::string> cases[] = {
@@ -173,7 +162,11 @@ TEST(Driver, UnusedChangeSwitchesSayWhy) {
       {{"/P1", "/D0", "/X800", "/Y600"}, "tavelon-sim: /D /X /Y ignored: /P is given\r\n"},
       {{"/P1", "/F60"}, "tavelon-sim: /F ignored: /P is given\r\n"},
       {{"/T"}, ""},
+      {{"/D", "1"}, "tavelon-sim: no change made: /X /Y are missing" + missing},
+      {{"/X800", "/X1024", "--dry-run"}, "tavelon-sim: no change made: /D /Y are missing" + missing},
       {{"/Z"}, ""},
+      {{"foo"}, ""},
+      {{"--dry-run"}, ""},
       {{"/D1", "/X800", "/Y600", "/F60"}, ""},
   };
   for (const auto& [arguments, err] : cases) {
@@ -181,8 +174,12 @@ TEST(Driver, UnusedChangeSwitchesSayWhy) {
     const SimRun run = RunSim(MachineFile("two-devices.json"), arguments);
     EXPECT_EQ(run.Run.Err, err);
     EXPECT_EQ(run.Run.ExitCode, 0);
-    if (arguments[0] != "/J") {
-      EXPECT_EQ(run.Run.Out.rfind(GoldenFile("two-devices-report.txt"), 0), 0u);
+    if (arguments[0] == "/J") continue;
+    const std::string report = GoldenFile("two-devices-report.txt");
+    if (run.Calls("ChangeDisplaySettingsExA").empty()) {
+      EXPECT_EQ(run.Run.Out, report);
+    } else {
+      EXPECT_EQ(run.Run.Out.rfind(report, 0), 0u);
     }
   }
 }
