@@ -16,22 +16,28 @@ namespace {
 constexpr std::string_view KnownLetters = "dxyfptjqh";
 // The letters whose value a change uses: given twice, one of the two values would go unread.
 constexpr std::string_view ChangeLetters = "dxyfp";
-// The switches a resolution change needs, and the one it may add.
-constexpr std::string_view ResolutionLetters = "DXY";
-constexpr std::string_view UnusedBesidePrimary = "DXYF";
+// The switches of a resolution change, and the three it cannot go without.
+constexpr std::string_view ResolutionLetters = "DXYF";
+constexpr std::string_view NeededLetters = "DXY";
 
 bool Contains(std::string_view letters, char letter) { return letters.find(letter) != std::string_view::npos; }
 
 char UpperLetter(char letter) { return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 32) : letter; }
 
-// "/D /X" for the letters given (present true) or not given (present false).
-std::string SwitchList(std::string_view letters, bool present) {
-  std::string list;
+// The switches of these letters that are given (present true) or not (present false), as
+// "/D /X", and how many.
+struct SwitchList {
+  std::string Text;
+  int Count = 0;
+};
+
+SwitchList ListSwitches(std::string_view letters, bool present) {
+  SwitchList list;
   for (char letter : letters) {
     if (SwitchPresent(letter) != present) continue;
-    if (!list.empty()) list += ' ';
-    list += '/';
-    list += letter;
+    if (list.Count++ > 0) list.Text += ' ';
+    list.Text += '/';
+    list.Text += letter;
   }
   return list;
 }
@@ -65,14 +71,14 @@ void RefuseUnreadArguments() {
 }
 
 void ExplainUnusedSwitches(ChangeKind change) {
+  const SwitchList given = ListSwitches(ResolutionLetters, true);
+  if (given.Count == 0 || change == ChangeKind::Resolution) return;
   const std::string program = ModuleName();
   if (change == ChangeKind::Primary) {
-    const std::string ignored = SwitchList(UnusedBesidePrimary, true);
-    if (!ignored.empty()) WriteErrorLine({program, ": ", ignored, " ignored: /P is given"});
+    WriteErrorLine({program, ": ", given.Text, " ignored: /P is given"});
     return;
   }
-  if (change != ChangeKind::None || SwitchList(UnusedBesidePrimary, true).empty()) return;
-  const std::string missing = SwitchList(ResolutionLetters, false);
-  WriteErrorLine({program, ": no change made: ", missing, missing.size() > 2 ? " are" : " is",
+  const SwitchList missing = ListSwitches(NeededLetters, false);
+  WriteErrorLine({program, ": no change made: ", missing.Text, missing.Count > 1 ? " are" : " is",
                   " missing (a change needs /D, /X and /Y)"});
 }
