@@ -9,6 +9,9 @@ namespace {
 
 using nlohmann::json;
 
+// The program's name as it calls itself: tavelon-sim, or a sanitized build's name.
+const std::string Program = SimPath().substr(SimPath().find_last_of('/') + 1);
+
 const std::string Usage = Lines({
     "Usage: Tavelon.exe /H -    This help",
     "       Tavelon.exe with no parameters - list current display devices and supported modes",
@@ -125,7 +128,12 @@ TEST(Driver, ChangeRefusesWordsItDoesNotRead) {
 // The words people type for help get the whole usage, from anywhere on the command line and
 // before any display call; words near them stay what they were.
 TEST(Driver, HelpWordsWriteTheWholeUsage) {
-  const std::string help = GoldenFile("help.txt");
+  // The golden text names tavelon-sim; the columns after the name line up whatever it is.
+  std::string help = GoldenFile("help.txt");
+  const std::string name = "tavelon-sim";
+  for (std::size_t at = help.find(name); at != std::string::npos; at = help.find(name, at + Program.size())) {
+    help.replace(at, name.size(), Program);
+  }
   const std::tuple<std::vector<std::string>, std::string> cases[] = {
       {{"--help"}, help},
       {{"-help"}, help},
@@ -154,16 +162,16 @@ TEST(Driver, HelpWordsWriteTheWholeUsage) {
 TEST(Driver, UnusedChangeSwitchesSayWhy) {
   const std::string missing = " (a change needs /D, /X and /Y)\r\n";
   const std::tuple<std::vector<std::string>, std::string> cases[] = {
-      {{"/D1", "/X800"}, "tavelon-sim: no change made: /Y is missing" + missing},
-      {{"/D1", "/F60"}, "tavelon-sim: no change made: /X /Y are missing" + missing},
-      {{"/X800", "/Y600"}, "tavelon-sim: no change made: /D is missing" + missing},
-      {{"/F60"}, "tavelon-sim: no change made: /D /X /Y are missing" + missing},
-      {{"/J", "/Y600", "/T"}, "tavelon-sim: no change made: /D /X are missing" + missing},
-      {{"/P1", "/D0", "/X800", "/Y600"}, "tavelon-sim: /D /X /Y ignored: /P is given\r\n"},
-      {{"/P1", "/F60"}, "tavelon-sim: /F ignored: /P is given\r\n"},
+      {{"/D1", "/X800"}, Program + ": no change made: /Y is missing" + missing},
+      {{"/D1", "/F60"}, Program + ": no change made: /X /Y are missing" + missing},
+      {{"/X800", "/Y600"}, Program + ": no change made: /D is missing" + missing},
+      {{"/F60"}, Program + ": no change made: /D /X /Y are missing" + missing},
+      {{"/J", "/Y600", "/T"}, Program + ": no change made: /D /X are missing" + missing},
+      {{"/P1", "/D0", "/X800", "/Y600"}, Program + ": /D /X /Y ignored: /P is given\r\n"},
+      {{"/P1", "/F60"}, Program + ": /F ignored: /P is given\r\n"},
       {{"/T"}, ""},
-      {{"/D", "1"}, "tavelon-sim: no change made: /X /Y are missing" + missing},
-      {{"/X800", "/X1024", "--dry-run"}, "tavelon-sim: no change made: /D /Y are missing" + missing},
+      {{"/D", "1"}, Program + ": no change made: /X /Y are missing" + missing},
+      {{"/X800", "/X1024", "--dry-run"}, Program + ": no change made: /D /Y are missing" + missing},
       {{"/Z"}, ""},
       {{"foo"}, ""},
       {{"--dry-run"}, ""},

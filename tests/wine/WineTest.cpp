@@ -176,20 +176,23 @@ TEST_F(WineRun, ListingAgreesWithWhatTheDisplayServiceAnswers) {
   const std::vector<ProbedDevice> devices = Machine->Probe();
   ASSERT_EQ(devices.size(), 2u);
   ASSERT_GT(devices[0].Modes.size(), 2u);
+  // An incomplete change lists as any other run, and says on standard error why it made none.
   const struct {
     std::vector<std::string> Arguments;
     std::string Expected;
+    std::string Err;
   } cases[] = {
-      {{}, ExpectedListing(devices, true)},
-      {{"/Z"}, ExpectedListing(devices, false)},
-      {{"/D1", "/X800"}, ExpectedListing(devices, false)},
-      {{"/Q"}, ""},
+      {{}, ExpectedListing(devices, true), ""},
+      {{"/Z"}, ExpectedListing(devices, false), ""},
+      {{"/D1", "/X800"}, ExpectedListing(devices, false),
+       "Tavelon.exe: no change made: /Y is missing (a change needs /D, /X and /Y)\r\n"},
+      {{"/Q"}, "", ""},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(::testing::PrintToString(row.Arguments));
     const RunResult run = Tavelon(row.Arguments);
     EXPECT_EQ(run.Out, row.Expected);
-    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Err, row.Err);
     EXPECT_EQ(run.ExitCode, 0);
   }
 }
