@@ -25,3 +25,7 @@ TEST_PACKAGES=(nlohmann-json3-dev libgtest-dev clang libclang-rt-14-dev)
 # X11 driver loads at run time (only recommended by libwine).
 WINE_TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 wine wine64
   libxrandr2 libxrender1 libxinerama1 libxi6 libxcursor1 libxfixes3 libxcomposite1 libxxf86vm1)
+# The Debian package and its manual page: dpkg-buildpackage with debhelper (build-essential is
+# what it takes for granted), lintian and blhc to check the package and its build log, groff
+# and mandoc to check the manual page.
+PACKAGE_TEST_PACKAGES=(build-essential dpkg-dev debhelper lintian blhc groff-base mandoc)
