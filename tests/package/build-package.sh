@@ -45,10 +45,11 @@ changes="$work/tavelon_${version}_$architecture.changes"
 deb="$work/tavelon_${version}_$architecture.deb"
 
 # lintian warns, on standard error, when it runs as root (as CI runs everything); that line
-# is no finding about the package. Tags are lines such as "W: tavelon: tag-name ...".
+# is no finding about the package. Tags are lines such as "W: tavelon: tag-name ...". Not
+# --show-overrides: Debian 12's lintian then fails on the overridden tags too.
 lintian_status=0
-lintian --fail-on error,warning --info --display-info --pedantic --show-overrides "$changes" \
-  >"$work/lintian.txt" 2>&1 || lintian_status=$?
+lintian --fail-on error,warning --info --display-info --pedantic "$changes" >"$work/lintian.txt" 2>&1 ||
+  lintian_status=$?
 if ! grep -v -x -F 'running with root privileges is not recommended!' "$work/lintian.txt"; then
   echo "lintian: no tag at all, pedantic ones included"
 fi
