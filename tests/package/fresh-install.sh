@@ -39,9 +39,13 @@ done <<<"$files"
 for folder in /usr/share/doc/tavelon; do
   if [ -e "$folder" ]; then echo "left after the purge: $folder" >&2; left=1; fi
 done
-status=$(dpkg-query -W -f='${db:Status-Status}' tavelon 2>/dev/null || true)
-echo "dpkg status after the purge: ${status:-unknown to dpkg}"
-if [ -n "$status" ] && [ "$status" != not-installed ]; then left=1; fi
+# A purged package is not-installed; dpkg may also drop its record altogether.
+if status=$(dpkg-query -W -f='${db:Status-Status}' tavelon 2>/dev/null); then
+  echo "dpkg status after the purge: $status"
+  if [ "$status" != not-installed ]; then left=1; fi
+else
+  echo "dpkg status after the purge: not-installed (dpkg keeps no record of tavelon)"
+fi
 if command -v tavelon >/dev/null || man -w tavelon >/dev/null 2>&1; then
   echo "tavelon or its manual page is still found" >&2
   left=1
