@@ -39,6 +39,11 @@ if ! (cd "$work/tavelon" && nice dpkg-buildpackage -us -uc) >"$work/build.log" 2
   echo "FAIL: dpkg-buildpackage failed; the whole log is $work/build.log" >&2
   exit 1
 fi
+# Warnings do not fail a package build (a new compiler's new warning must not break one), but
+# they are shown.
+warnings=$(grep -E ': warning: ' "$work/build.log" || true)
+echo "compiler warnings in the package build: $(grep -c . <<<"$warnings" || true)"
+if [ -n "$warnings" ]; then echo "$warnings"; fi
 architecture=$(dpkg --print-architecture)
 version=$(dpkg-parsechangelog -l "$work/tavelon/debian/changelog" -S Version)
 changes="$work/tavelon_${version}_$architecture.changes"
