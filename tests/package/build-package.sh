@@ -41,7 +41,7 @@ if ! (cd "$work/tavelon" && nice dpkg-buildpackage -us -uc) >"$work/build.log" 2
 fi
 # Warnings do not fail a package build (a new compiler's new warning must not break one), but
 # they are shown.
-warnings=$(grep -E ': warning: ' "$work/build.log" || true)
+warnings=$(grep -E '^[^ :]+:[0-9]+:[0-9]+: warning: ' "$work/build.log" || true)
 echo "compiler warnings in the package build: $(grep -c . <<<"$warnings" || true)"
 if [ -n "$warnings" ]; then echo "$warnings"; fi
 architecture=$(dpkg --print-architecture)
