@@ -4,8 +4,9 @@
 # libsystemd-dev for sd-bus's header and libwayland-dev for libwayland-client's: the product loads
 # both libraries itself, only when it needs them; libwayland-bin's wayland-scanner and
 # plasma-wayland-protocols' files for the Wayland protocols' code; nlohmann-json's header for
-# the JSON listing.
-PRODUCT_PACKAGES=(cmake make g++ pkg-config libxcb1-dev libxcb-randr0-dev libxau-dev libxdmcp-dev libsystemd-dev
+# the JSON listing; pkgconf for pkg-config (Debian 12's pkg-config package is an empty one that
+# brings pkgconf, Debian 13's lintian calls it obsolete).
+PRODUCT_PACKAGES=(cmake make g++ pkgconf libxcb1-dev libxcb-randr0-dev libxau-dev libxdmcp-dev libsystemd-dev
   libwayland-dev libwayland-bin plasma-wayland-protocols nlohmann-json3-dev)
 # A private dummy X server, for the main job when there is no DISPLAY and for the tests.
 DUMMY_X_PACKAGES=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
@@ -29,3 +30,7 @@ TEST_PACKAGES=(nlohmann-json3-dev libgtest-dev clang libclang-rt-dev python3-jso
 # X11 driver loads at run time (only recommended by libwine).
 WINE_TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 wine wine64
   libxrandr2 libxrender1 libxinerama1 libxi6 libxcursor1 libxfixes3 libxcomposite1 libxxf86vm1)
+# The Debian package and its manual page: dpkg-buildpackage with debhelper (build-essential is
+# what it takes for granted), lintian and blhc to check the package and its build log, groff
+# and mandoc to check the manual page.
+PACKAGE_TEST_PACKAGES=(build-essential dpkg-dev debhelper lintian blhc groff-base mandoc)

@@ -36,6 +36,7 @@ WineMachine::WineMachine() {
   // The server runs until the destructor ends it, so the services wineboot starts stay up
   // with it and no later run starts them again with its own descriptors.
   std::filesystem::create_directory(PrefixPath());
+  std::filesystem::create_directory(Work.File("tmp"));
   RunOptions server = QuietOptions(*this, {"-p"}, 60);
   server.Environment = Environment();
   Require(RunProgram(WineServer, server), "wineserver -p");
@@ -52,6 +53,8 @@ WineMachine::~WineMachine() {
 std::vector<std::pair<std::string, std::string>> WineMachine::Environment() const {
   return {
       {"WINEPREFIX", PrefixPath()},
+      // The server's socket folder (wine-XXXXXX) goes with the rest, not into /tmp for good.
+      {"TMPDIR", Work.File("tmp")},
       {"WINEDEBUG", "-all"},
       {"DISPLAY", Server.Display},
       // No Mono, Gecko or menu entries: they would ask questions or write outside the prefix.
