@@ -1,10 +1,17 @@
 // The service choice as wlroots desktops and the others meet it: a compositor with
 // zwlr_output_manager_v1 is served by it even with an X display at hand; one without an
-// output protocol (weston) leaves the run to X11 as before; and a run without
-// WAYLAND_DISPLAY never loads libwayland-client (the dynamic loader reports every library
-// it loads, dlopen included, with LD_DEBUG=libs).
+// output protocol (weston) leaves the run to X11 as before; a compositor that takes no
+// connection (stopped, its listen queue full) leaves it to X11 after the deadline; and a run
+// without WAYLAND_DISPLAY never loads libwayland-client (the dynamic loader reports every
+// library it loads, dlopen included, with LD_DEBUG=libs).
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "FakeCompositorRun.h"
@@ -32,6 +39,56 @@ TEST(WaylandChoice, WestonWithoutOutputProtocolLeavesX11AsBefore) {
   const RunResult change = RunOn({"/tmp", xwayland.WaylandSocket(), xwayland.Display}, TAVELON_PATH,
                                  {"/Q", "/D0", "/X1024", "/Y768"});
   EXPECT_NE(change.Out.find("Error DISP_CHANGE_FAILED"), std::string::npos) << change.Out;
+}
+
+// A listening socket at the path that never accepts, its queue filled by connections that
+// are never taken, as a compositor's is once it stops: the kernel takes no further one, and
+// a blocking connect would wait for room without end. Closed with the object.
+struct FullListenQueue {
+  explicit FullListenQueue(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    Listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(Listener, 0) != 0) return;
+    for (int i = 0; i < 16 && !Full; ++i) {
+      const int waiting = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      Full = connect(waiting, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == EAGAIN;
+      if (Full) close(waiting); else Waiting.push_back(waiting);
+    }
+  }
+  ~FullListenQueue() {
+    for (const int waiting : Waiting) close(waiting);
+    close(Listener);
+  }
+  FullListenQueue(const FullListenQueue&) = delete;
+  FullListenQueue& operator=(const FullListenQueue&) = delete;
+
+  int Listener = -1;
+  std::vector<int> Waiting;
+  bool Full = false;
+};
+
+TEST(WaylandChoice, CompositorTakingNoConnectionLeavesX11AtTheDeadline) {
+  const XServer xvfb(XServerKind::Xvfb);
+  const TempFolder runtime;
+  const FullListenQueue named(runtime.File("wayland-stopped"));
+  const FullListenQueue absolute(runtime.File("stopped-by-path"));
+  ASSERT_TRUE(named.Full && absolute.Full);
+  const RunResult x11Only = RunOn({runtime.Path, "", xvfb.Display}, TAVELON_PATH, {});
+  ASSERT_EQ(x11Only.ExitCode, 0) << x11Only.Out << x11Only.Err;
+  // WAYLAND_DISPLAY as a name in XDG_RUNTIME_DIR, and as an absolute path.
+  for (const std::string& socket : {std::string("wayland-stopped"), runtime.File("stopped-by-path")}) {
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = RunOn({runtime.Path, socket, xvfb.Display}, TAVELON_PATH, {});
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(run.TimedOut) << socket;
+    // The connect's deadline (3 s), then the X11 listing.
+    EXPECT_LT(seconds, 8.0) << socket;
+    EXPECT_EQ(run.Out, x11Only.Out) << socket;
+    EXPECT_EQ(run.Err, "") << socket;
+    EXPECT_EQ(run.ExitCode, 0) << socket;
+  }
 }
 
 TEST(WaylandChoice, LibraryLoadedOnlyWithWaylandDisplay) {
