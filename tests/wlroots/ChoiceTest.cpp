@@ -1,20 +1,21 @@
 // The service choice as wlroots desktops and the others meet it: a compositor with
 // zwlr_output_manager_v1 is served by it even with an X display at hand; one without an
 // output protocol (weston) leaves the run to X11 as before; a compositor that takes no
-// connection (stopped, its listen queue full) leaves it to X11 after the deadline; and a run
-// without WAYLAND_DISPLAY never loads libwayland-client (the dynamic loader reports every
+// connection (stopped, its listen queue full) leaves it to X11 after the deadline; a socket
+// handed down already connected (WAYLAND_SOCKET) is used first, as libwayland uses it; and a
+// run without either never loads libwayland-client (the dynamic loader reports every
 // library it loads, dlopen included, with LD_DEBUG=libs).
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 
 #include "FakeCompositorRun.h"
+#include "FullListenQueue.h"
 #include "WlrootsRun.h"
 #include "XServer.h"
 
@@ -41,34 +42,6 @@ TEST(WaylandChoice, WestonWithoutOutputProtocolLeavesX11AsBefore) {
   EXPECT_NE(change.Out.find("Error DISP_CHANGE_FAILED"), std::string::npos) << change.Out;
 }
 
-// A listening socket at the path that never accepts, its queue filled by connections that
-// are never taken, as a compositor's is once it stops: the kernel takes no further one, and
-// a blocking connect would wait for room without end. Closed with the object.
-struct FullListenQueue {
-  explicit FullListenQueue(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    Listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(Listener, 0) != 0) return;
-    for (int i = 0; i < 16 && !Full; ++i) {
-      const int waiting = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      Full = connect(waiting, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == EAGAIN;
-      if (Full) close(waiting); else Waiting.push_back(waiting);
-    }
-  }
-  ~FullListenQueue() {
-    for (const int waiting : Waiting) close(waiting);
-    close(Listener);
-  }
-  FullListenQueue(const FullListenQueue&) = delete;
-  FullListenQueue& operator=(const FullListenQueue&) = delete;
-
-  int Listener = -1;
-  std::vector<int> Waiting;
-  bool Full = false;
-};
-
 TEST(WaylandChoice, CompositorTakingNoConnectionLeavesX11AtTheDeadline) {
   const XServer xvfb(XServerKind::Xvfb);
   const TempFolder runtime;
@@ -88,6 +61,35 @@ TEST(WaylandChoice, CompositorTakingNoConnectionLeavesX11AtTheDeadline) {
     EXPECT_EQ(run.Out, x11Only.Out) << socket;
     EXPECT_EQ(run.Err, "") << socket;
     EXPECT_EQ(run.ExitCode, 0) << socket;
+  }
+}
+
+// A connection to the socket at the path, kept open across exec, as a compositor hands one
+// down to a client it starts; -1 when it cannot be made.
+int HandedDown(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+TEST(WaylandChoice, SocketHandedDownIsUsedFirst) {
+  const FakeCompositorRun compositor(OneHead());
+  const TempFolder runtime;
+  const FullListenQueue stopped(runtime.File("wayland-stopped"));
+  ASSERT_TRUE(stopped.Full);
+  // Alone, and before a WAYLAND_DISPLAY that would lead nowhere (no X display either).
+  for (const std::string& named : {std::string(), std::string("wayland-stopped")}) {
+    const int handedDown = HandedDown(compositor.RuntimeDir + "/" + compositor.Socket);
+    ASSERT_GE(handedDown, 0);
+    const RunResult run =
+        RunOn({runtime.Path, named, ""}, TAVELON_PATH, {}, {{"WAYLAND_SOCKET", std::to_string(handedDown)}});
+    close(handedDown);
+    EXPECT_EQ(ListedNames(run.Out), std::vector<std::string>{"WLR-1"}) << named << "\n" << run.Out << run.Err;
+    EXPECT_EQ(run.ExitCode, 0) << named;
   }
 }
 

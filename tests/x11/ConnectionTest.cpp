@@ -1,11 +1,19 @@
 // tavelon's own way to the X server, against real Xvfb servers: every form of DISPLAY that
 // XCB takes leads to the same server (a display number, a screen, "unix:", the socket's path,
-// TCP to this machine), the abstract socket is tried before the socket file, and a server
-// that requires an MIT-MAGIC-COOKIE-1 is given the one XAUTHORITY holds for it, looked up as
-// XCB looks it up, and nothing else.
+// TCP to this machine), the abstract socket is tried before the socket file, a server that
+// takes no connection costs the deadline and no more, and a server that requires an
+// MIT-MAGIC-COOKIE-1 is given the one XAUTHORITY holds for it, looked up as XCB looks it up,
+// and nothing else.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "FullListenQueue.h"
 #include "Sim.h"
 #include "X11Run.h"
 
@@ -60,6 +68,54 @@ TEST(X11Connection, EveryFormOfDisplayLeadsToTheServer) {
   ASSERT_EQ(unlink(socketFile.c_str()), 0);
   EXPECT_EQ(ListOn(server.Display).Out, plain.Out);
   EXPECT_EQ(ListOn(socketFile).Out, NoDevice);
+}
+
+// A display number nobody holds, held for the test by its lock file as an X server holds
+// it, with a socket on it whose listen queue is full: a server that stopped with clients
+// queued. Its abstract socket, the one XCB tries first.
+struct StoppedServer {
+  StoppedServer() {
+    for (int number = 900; number < 1300 && !Queue; ++number) {
+      const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
+      const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+      if (fd == -1) continue;
+      char pid[12];  // as X servers write theirs
+      std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+      const bool written = write(fd, pid, 11) == 11;
+      close(fd);
+      auto queue = std::make_unique<FullListenQueue>("/tmp/.X11-unix/X" + std::to_string(number), true);
+      if (written && queue->Full) {
+        Queue = std::move(queue);
+        Display = ":" + std::to_string(number);
+        LockFile = lock;
+      } else {
+        unlink(lock.c_str());
+      }
+    }
+  }
+  ~StoppedServer() {
+    Queue.reset();
+    if (!LockFile.empty()) unlink(LockFile.c_str());
+  }
+  StoppedServer(const StoppedServer&) = delete;
+  StoppedServer& operator=(const StoppedServer&) = delete;
+
+  std::unique_ptr<FullListenQueue> Queue;
+  std::string Display;
+  std::string LockFile;
+};
+
+TEST(X11Connection, ServerTakingNoConnectionCostsTheDeadline) {
+  const StoppedServer server;
+  ASSERT_TRUE(server.Queue) << "no display number to hold";
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult run = ListOn(server.Display);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(run.TimedOut);
+  EXPECT_LT(seconds, 8.0);  // the deadline is 3 s
+  EXPECT_EQ(run.Out, NoDevice);
+  EXPECT_EQ(run.ExitCode, 1);
 }
 
 TEST(X11Connection, ServerThatRequiresACookieGetsXauthoritysOne) {
