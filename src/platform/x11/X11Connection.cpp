@@ -42,8 +42,9 @@ void OnDeadline(int) {
 
 // A timer of the program's own (no timer of a caller's is touched) that signals SIGALRM at the
 // deadline, with OnDeadline handling it for as long as the object lives; SIGALRM's previous
-// handling comes back when it goes. A signal already sent is handled before the timer is
-// deleted: the process has one thread, and the deletion returns through the handler.
+// handling comes back when it goes. A signal the timer sent just before it is deleted reaches
+// OnDeadline at the latest as timer_delete returns (the process has one thread), before the
+// previous handling is back.
 class SetupDeadline {
  public:
   SetupDeadline(int socket, Clock::time_point deadline) {
