@@ -40,7 +40,8 @@
 //     "kde_primary": "A",                  // when given, kde_primary_output_v1 v2 is offered
 //     "manager_error": "text",             // when given, binding zwlr_output_manager_v1 is
 //                                          // answered with a protocol error (wl_display.error)
-//                                          // carrying this text, at most 100 bytes
+//                                          // carrying this text (libwayland-server cuts it
+//                                          // at 127 bytes)
 //     "outputs": [
 //       { "name": "A",                     // absent or null: no name event
 //         "description": "", "make": "", "model": "",
