@@ -14,8 +14,8 @@ DUMMY_X_PACKAGES=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 # systemd's stdio bridge for a bus reached through a transport that forks.
 MUTTER_TEST_PACKAGES=(mutter dbus xwayland libglib2.0-bin systemd)
 # The other X servers the X11 tests start: Xvfb, Xephyr, TigerVNC's Xvnc, and XWayland under
-# weston's headless backend.
-X11_SERVER_TEST_PACKAGES=(xvfb xserver-xephyr tigervnc-standalone-server weston xwayland)
+# weston's headless backend; xauth for the cookies of a server that requires one.
+X11_SERVER_TEST_PACKAGES=(xvfb xserver-xephyr tigervnc-standalone-server weston xwayland xauth)
 # Wayland compositors with output protocols and their own clients to check against: KWin
 # (kscreen-doctor, through Qt's Wayland platform: Qt 5's on Debian 12, Qt 6's on Debian 13,
 # where libkscreen-bin holds it) and sway (wlr-randr), each with XWayland. libwayland-dev

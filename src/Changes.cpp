@@ -8,6 +8,7 @@
 #include "Devices.h"
 #include "Inventory.h"
 #include "Output.h"
+#include "platform/ShownText.h"
 #include "Report.h"
 
 std::int32_t TargetDevice = 0;

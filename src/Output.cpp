@@ -105,12 +105,3 @@ void ReportOutputFailure(int errorCode, const void* stepAddress) {
   WriteStdErr("Exception EInOutError in module " + ModuleName() + " at " + offset + ".\r\n" +
               text + "\r\n\r\n");
 }
-
-std::string ShownText(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 32 || code == 127) c = '?';
-  }
-  return shown;
-}

@@ -28,12 +28,6 @@ struct DecimalText {
   operator std::string_view() const { return {Digits, Length}; }
 };
 
-// The text as the program shows what it did not write itself (a device's name or
-// description, a refused switch value): each control character (codes 0 to 31 and 127: a
-// line break, the start of an escape sequence for the terminal) is shown as "?", so a line
-// stays one line and sends the terminal nothing but text.
-std::string ShownText(std::string_view text);
-
 // One output step of the pieces in order, with no line end.
 void WriteText(std::initializer_list<std::string_view> pieces);
 

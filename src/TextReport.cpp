@@ -6,6 +6,7 @@
 #include "CmdLin.h"
 #include "Devices.h"
 #include "Output.h"
+#include "platform/ShownText.h"
 
 std::int32_t ModeIndex = 0;
 std::string ModeText;

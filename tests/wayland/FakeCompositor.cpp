@@ -38,6 +38,10 @@
 //                                          // names in order; null: not offered (older Plasma)
 //     "kde_management_version": 3,         // 2: set_primary_output only (Plasma 5.24 to 5.26)
 //     "kde_primary": "A",                  // when given, kde_primary_output_v1 v2 is offered
+//     "manager_error": "text",             // when given, binding zwlr_output_manager_v1 is
+//                                          // answered with a protocol error (wl_display.error)
+//                                          // carrying this text (libwayland-server cuts it
+//                                          // at 127 bytes)
 //     "outputs": [
 //       { "name": "A",                     // absent or null: no name event
 //         "description": "", "make": "", "model": "",
@@ -181,6 +185,7 @@ void ReadFixture(const std::string& path, bool& wlroots, bool& kde) {
     }
   }
   State.KdePrimary = Optional<std::string>(fixture, "kde_primary");
+  State.ManagerError = Optional<std::string>(fixture, "manager_error");
 }
 
 // A listening socket at the path, handed to libwayland; a name is taken in XDG_RUNTIME_DIR.

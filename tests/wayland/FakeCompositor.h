@@ -39,6 +39,7 @@ struct FakeState {
   bool KdeOrderOffered = true;          // kde_output_order_v1 is offered (Plasma 5.27 and later)
   std::uint32_t KdeManagementVersion = 3;  // 2: set_primary_output and no set_priority
   std::optional<std::string> KdePrimary;  // offered as kde_primary_output_v1 when set
+  std::optional<std::string> ManagerError;  // zwlr_output_manager_v1's bind answered with this protocol error
 };
 
 // How an apply is answered (the fixture's "answers", one per apply, the last repeated).

@@ -299,6 +299,11 @@ const struct zwlr_output_manager_v1_interface ManagerImplementation = {CreateCon
 void BindManager(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
   wl_resource* manager = wl_resource_create(client, &zwlr_output_manager_v1_interface, int(version), id);
   wl_resource_set_implementation(manager, &ManagerImplementation, nullptr, ForgetManager);
+  if (State.ManagerError) {
+    // Any text a compositor likes: libwayland-server sends it as it is (up to 127 bytes).
+    wl_resource_post_error(manager, 0, "%s", State.ManagerError->c_str());
+    return;
+  }
   ManagerBinding binding{manager, {}};
   for (std::size_t i = 0; i < State.Outputs.size(); ++i) binding.Heads.push_back(SendHead(client, manager, int(i)));
   zwlr_output_manager_v1_send_done(manager, State.Serial);

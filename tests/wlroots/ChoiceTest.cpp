@@ -1,13 +1,21 @@
 // The service choice as wlroots desktops and the others meet it: a compositor with
 // zwlr_output_manager_v1 is served by it even with an X display at hand; one without an
-// output protocol (weston) leaves the run to X11 as before; and a run without
-// WAYLAND_DISPLAY never loads libwayland-client (the dynamic loader reports every library
-// it loads, dlopen included, with LD_DEBUG=libs).
+// output protocol (weston) leaves the run to X11 as before; a compositor that takes no
+// connection (stopped, its listen queue full) leaves it to X11 after the deadline; a socket
+// handed down already connected (WAYLAND_SOCKET) is used first, as libwayland uses it; and a
+// run without either never loads libwayland-client (the dynamic loader reports every
+// library it loads, dlopen included, with LD_DEBUG=libs).
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "FakeCompositorRun.h"
+#include "FullListenQueue.h"
 #include "WlrootsRun.h"
 #include "XServer.h"
 
@@ -32,6 +40,57 @@ TEST(WaylandChoice, WestonWithoutOutputProtocolLeavesX11AsBefore) {
   const RunResult change = RunOn({"/tmp", xwayland.WaylandSocket(), xwayland.Display}, TAVELON_PATH,
                                  {"/Q", "/D0", "/X1024", "/Y768"});
   EXPECT_NE(change.Out.find("Error DISP_CHANGE_FAILED"), std::string::npos) << change.Out;
+}
+
+TEST(WaylandChoice, CompositorTakingNoConnectionLeavesX11AtTheDeadline) {
+  const XServer xvfb(XServerKind::Xvfb);
+  const TempFolder runtime;
+  const FullListenQueue named(runtime.File("wayland-stopped"));
+  const FullListenQueue absolute(runtime.File("stopped-by-path"));
+  ASSERT_TRUE(named.Full && absolute.Full);
+  const RunResult x11Only = RunOn({runtime.Path, "", xvfb.Display}, TAVELON_PATH, {});
+  ASSERT_EQ(x11Only.ExitCode, 0) << x11Only.Out << x11Only.Err;
+  // WAYLAND_DISPLAY as a name in XDG_RUNTIME_DIR, and as an absolute path.
+  for (const std::string& socket : {std::string("wayland-stopped"), runtime.File("stopped-by-path")}) {
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = RunOn({runtime.Path, socket, xvfb.Display}, TAVELON_PATH, {});
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(run.TimedOut) << socket;
+    // The connect's deadline (3 s), then the X11 listing.
+    EXPECT_LT(seconds, 8.0) << socket;
+    EXPECT_EQ(run.Out, x11Only.Out) << socket;
+    EXPECT_EQ(run.Err, "") << socket;
+    EXPECT_EQ(run.ExitCode, 0) << socket;
+  }
+}
+
+// A connection to the socket at the path, kept open across exec, as a compositor hands one
+// down to a client it starts; -1 when it cannot be made.
+int HandedDown(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+TEST(WaylandChoice, SocketHandedDownIsUsedFirst) {
+  const FakeCompositorRun compositor(OneHead());
+  const TempFolder runtime;
+  const FullListenQueue stopped(runtime.File("wayland-stopped"));
+  ASSERT_TRUE(stopped.Full);
+  // Alone, and before a WAYLAND_DISPLAY that would lead nowhere (no X display either).
+  for (const std::string& named : {std::string(), std::string("wayland-stopped")}) {
+    const int handedDown = HandedDown(compositor.RuntimeDir + "/" + compositor.Socket);
+    ASSERT_GE(handedDown, 0);
+    const RunResult run =
+        RunOn({runtime.Path, named, ""}, TAVELON_PATH, {}, {{"WAYLAND_SOCKET", std::to_string(handedDown)}});
+    close(handedDown);
+    EXPECT_EQ(ListedNames(run.Out), std::vector<std::string>{"WLR-1"}) << named << "\n" << run.Out << run.Err;
+    EXPECT_EQ(run.ExitCode, 0) << named;
+  }
 }
 
 TEST(WaylandChoice, LibraryLoadedOnlyWithWaylandDisplay) {

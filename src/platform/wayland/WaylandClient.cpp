@@ -6,6 +6,7 @@
 
 extern "C" {
 decltype(WaylandDisplayConnect) WaylandDisplayConnect = nullptr;
+decltype(WaylandDisplayConnectToFd) WaylandDisplayConnectToFd = nullptr;
 decltype(WaylandDisplayDisconnect) WaylandDisplayDisconnect = nullptr;
 decltype(WaylandDisplayGetFd) WaylandDisplayGetFd = nullptr;
 decltype(WaylandDisplayFlush) WaylandDisplayFlush = nullptr;
@@ -20,6 +21,7 @@ decltype(WaylandProxyDestroy) WaylandProxyDestroy = nullptr;
 decltype(WaylandProxyGetVersion) WaylandProxyGetVersion = nullptr;
 decltype(WaylandProxySetUserData) WaylandProxySetUserData = nullptr;
 decltype(WaylandProxyGetUserData) WaylandProxyGetUserData = nullptr;
+decltype(WaylandLogSetHandlerClient) WaylandLogSetHandlerClient = nullptr;
 decltype(WaylandRegistryInterface) WaylandRegistryInterface = nullptr;
 decltype(WaylandCallbackInterface) WaylandCallbackInterface = nullptr;
 }
@@ -36,6 +38,7 @@ bool Load() {
   // The soname of libwayland-client's stable ABI; the handle stays open for the rest of the run.
   void* handle = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
   return handle != nullptr && Resolve(handle, "wl_display_connect", WaylandDisplayConnect) &&
+         Resolve(handle, "wl_display_connect_to_fd", WaylandDisplayConnectToFd) &&
          Resolve(handle, "wl_display_disconnect", WaylandDisplayDisconnect) &&
          Resolve(handle, "wl_display_get_fd", WaylandDisplayGetFd) &&
          Resolve(handle, "wl_display_flush", WaylandDisplayFlush) &&
@@ -50,6 +53,7 @@ bool Load() {
          Resolve(handle, "wl_proxy_get_version", WaylandProxyGetVersion) &&
          Resolve(handle, "wl_proxy_set_user_data", WaylandProxySetUserData) &&
          Resolve(handle, "wl_proxy_get_user_data", WaylandProxyGetUserData) &&
+         Resolve(handle, "wl_log_set_handler_client", WaylandLogSetHandlerClient) &&
          Resolve(handle, "wl_registry_interface", WaylandRegistryInterface) &&
          Resolve(handle, "wl_callback_interface", WaylandCallbackInterface);
 }

@@ -11,6 +11,7 @@
 // C linkage, as the core protocol header declares the two interfaces.
 extern "C" {
 extern decltype(&::wl_display_connect) WaylandDisplayConnect;
+extern decltype(&::wl_display_connect_to_fd) WaylandDisplayConnectToFd;
 extern decltype(&::wl_display_disconnect) WaylandDisplayDisconnect;
 extern decltype(&::wl_display_get_fd) WaylandDisplayGetFd;
 extern decltype(&::wl_display_flush) WaylandDisplayFlush;
@@ -25,11 +26,13 @@ extern decltype(&::wl_proxy_destroy) WaylandProxyDestroy;
 extern decltype(&::wl_proxy_get_version) WaylandProxyGetVersion;
 extern decltype(&::wl_proxy_set_user_data) WaylandProxySetUserData;
 extern decltype(&::wl_proxy_get_user_data) WaylandProxyGetUserData;
+extern decltype(&::wl_log_set_handler_client) WaylandLogSetHandlerClient;
 extern const struct wl_interface* WaylandRegistryInterface;
 extern const struct wl_interface* WaylandCallbackInterface;
 }
 
 #define wl_display_connect (*WaylandDisplayConnect)
+#define wl_display_connect_to_fd (*WaylandDisplayConnectToFd)
 #define wl_display_disconnect (*WaylandDisplayDisconnect)
 #define wl_display_get_fd (*WaylandDisplayGetFd)
 #define wl_display_flush (*WaylandDisplayFlush)
@@ -44,6 +47,7 @@ extern const struct wl_interface* WaylandCallbackInterface;
 #define wl_proxy_get_version (*WaylandProxyGetVersion)
 #define wl_proxy_set_user_data (*WaylandProxySetUserData)
 #define wl_proxy_get_user_data (*WaylandProxyGetUserData)
+#define wl_log_set_handler_client (*WaylandLogSetHandlerClient)
 // The core protocol header declares these as objects; through the macros it declares the
 // pointers above instead, and its inline requests use what they point to.
 #define wl_registry_interface *WaylandRegistryInterface

@@ -1,6 +1,7 @@
 // The run's Wayland connection (KDE and wlroots display services, Linux product): connecting,
-// reading the registry, and dispatching with a deadline. libwayland-client's own round trip
-// waits without limit; here every wait is bounded by poll on the connection's descriptor.
+// reading the registry, and dispatching with a deadline. libwayland-client's own connect and
+// round trip wait without limit; here the socket is connected within the deadline
+// (WaylandSocket.cpp) and every later wait is bounded by poll on its descriptor.
 #include "WaylandConnection.h"
 
 #include <poll.h>
@@ -9,6 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+
+#include "WaylandMessages.h"
+#include "WaylandSocket.h"
 
 namespace wayland {
 
@@ -55,9 +59,17 @@ void OnGlobalRemove(void*, wl_registry*, std::uint32_t name) {
 const wl_registry_listener RegistryListener = {OnGlobal, OnGlobalRemove};
 
 bool Connect() {
+  // A socket handed down already connected, as a compositor starts a client of its own:
+  // libwayland takes it as it is, and there is no connect to wait on.
+  const bool handedDown = std::getenv("WAYLAND_SOCKET") != nullptr;
   const char* name = std::getenv("WAYLAND_DISPLAY");
-  if (name == nullptr || name[0] == '\0' || !LoadWaylandClient()) return false;
-  Display = wl_display_connect(name);
+  if ((!handedDown && (name == nullptr || name[0] == '\0')) || !LoadWaylandClient()) return false;
+  ReportLibraryMessages();
+  if (handedDown) {
+    Display = wl_display_connect(nullptr);
+  } else if (const int fd = OpenCompositorSocket(name, std::chrono::steady_clock::now() + Deadline); fd >= 0) {
+    Display = wl_display_connect_to_fd(fd);
+  }
   if (Display == nullptr) return false;
   Registry = wl_display_get_registry(Display);
   if (Registry == nullptr || wl_registry_add_listener(Registry, &RegistryListener, nullptr) < 0 || !RoundTrip()) {

@@ -18,9 +18,12 @@ struct Global {
 };
 
 // The compositor's globals in the order advertised, read in one round trip at the first call
-// of the run. Empty when WAYLAND_DISPLAY is unset or empty (libwayland would otherwise fall
-// back to wayland-0), libwayland-client cannot be loaded, the compositor cannot be reached or
-// does not answer in time.
+// of the run, on the socket WAYLAND_SOCKET hands down or else the one WAYLAND_DISPLAY names.
+// Empty when neither is set (WAYLAND_DISPLAY unset or empty: libwayland would fall back to
+// wayland-0, but a session without it is not a Wayland session), libwayland-client cannot be
+// loaded, or the compositor cannot be reached, does not take the connection or does not
+// answer in time. From the first call on, libwayland-client's messages go through
+// ReportMessage.
 const std::vector<Global>& Globals();
 
 // The first global of that interface; null when the compositor has none.

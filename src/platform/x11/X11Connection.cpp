@@ -1,17 +1,22 @@
 // The X11 display service's connection (Linux product): opening it and waiting for replies,
 // each within the deadline. XCB waits without end on a server that stops answering, so no
-// call here lets it wait: replies are polled for, and the setup, which XCB cannot do
-// without waiting, runs on a thread of its own that is given up at the deadline.
+// call here lets it wait unbounded: the socket is connected within the deadline
+// (X11Socket.cpp), the setup, which XCB cannot do without waiting, is ended at the deadline
+// by a timer, and replies are polled for.
 #include "X11Connection.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/xcbext.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <cstdlib>
+
+#include "X11Socket.h"
 
 namespace x11 {
 namespace {
@@ -23,39 +28,86 @@ bool Lost = false;  // a wait passed its deadline: the server is never waited on
 
 using Clock = std::chrono::steady_clock;
 
-// What the thread that opens the connection hands over; shared, as the thread may outlive
-// the wait for it.
-struct Opening {
-  std::mutex Lock;
-  std::condition_variable Done;
-  bool Finished = false;
-  xcb_connection_t* Connection = nullptr;
-  int ScreenNumber = 0;
+// What the timer's signal handler works on: the socket XCB waits on, and whether the deadline
+// came. Only a signal handler writes them while the timer runs.
+volatile sig_atomic_t TimedSocket = -1;
+volatile sig_atomic_t DeadlinePassed = 0;
+
+// Shuts the socket down: XCB, waiting in poll for the server, then reads the connection's end
+// and gives up with a connection error. shutdown is async-signal-safe.
+void OnDeadline(int) {
+  DeadlinePassed = 1;
+  shutdown(TimedSocket, SHUT_RDWR);
+}
+
+// A timer of the program's own (no timer of a caller's is touched) that signals SIGALRM at the
+// deadline, with OnDeadline handling it for as long as the object lives; SIGALRM's previous
+// handling comes back when it goes. A signal the timer sent just before it is deleted reaches
+// OnDeadline at the latest as timer_delete returns (the process has one thread), before the
+// previous handling is back.
+class SetupDeadline {
+ public:
+  SetupDeadline(int socket, Clock::time_point deadline) {
+    TimedSocket = socket;
+    DeadlinePassed = 0;
+    struct sigaction action {};
+    action.sa_handler = OnDeadline;
+    sigemptyset(&action.sa_mask);
+    HandlerSet = sigaction(SIGALRM, &action, &Previous) == 0;
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    TimerMade = HandlerSet && timer_create(CLOCK_MONOTONIC, &event, &Timer) == 0;
+    const auto left = std::chrono::ceil<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+    itimerspec when{};
+    when.it_value = {static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+    TimerArmed = TimerMade && left > 0 && timer_settime(Timer, 0, &when, nullptr) == 0;
+  }
+  ~SetupDeadline() {
+    if (TimerMade) timer_delete(Timer);
+    if (HandlerSet) sigaction(SIGALRM, &Previous, nullptr);
+  }
+  SetupDeadline(const SetupDeadline&) = delete;
+  SetupDeadline& operator=(const SetupDeadline&) = delete;
+
+  // Whether the timer runs: without it XCB must not be let wait.
+  bool Armed() const { return TimerArmed; }
+
+ private:
+  struct sigaction Previous {};
+  timer_t Timer{};
+  bool HandlerSet = false;
+  bool TimerMade = false;
+  bool TimerArmed = false;
 };
 
-// The setup handshake and RandR's QueryExtension, both of which XCB waits for without end.
-// A server that answers neither in time is left to the thread, which the end of the
-// process ends.
+// The connection to DISPLAY's server: the socket, then the setup handshake and RandR's
+// QueryExtension, both of which XCB waits for without end, all within one deadline. A server
+// that does not answer in time counts as lost.
 void Open() {
-  auto opening = std::make_shared<Opening>();
-  std::thread([opening] {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection) == 0) xcb_get_extension_data(connection, &xcb_randr_id);
-    const std::lock_guard<std::mutex> lock(opening->Lock);
-    opening->Connection = connection;
-    opening->ScreenNumber = screenNumber;
-    opening->Finished = true;
-    opening->Done.notify_one();
-  }).detach();
-  std::unique_lock<std::mutex> lock(opening->Lock);
-  if (!opening->Done.wait_for(lock, std::chrono::milliseconds(ReplyTimeoutMilliseconds),
-                              [&] { return opening->Finished; })) {
-    Lost = true;
-    return;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ReplyTimeoutMilliseconds);
+  const char* display = std::getenv("DISPLAY");
+  const std::optional<DisplayName> name = ReadDisplayName(display == nullptr ? "" : display);
+  if (!name) return;
+  ServerSocket server = OpenServerSocket(*name, deadline);
+  if (server.Fd < 0) return;
+  {
+    const SetupDeadline setupDeadline(server.Fd, deadline);
+    if (!setupDeadline.Armed()) {
+      close(server.Fd);
+      Lost = true;
+      return;
+    }
+    xcb_auth_info_t auth{static_cast<int>(server.AuthName.size()), server.AuthName.data(),
+                         static_cast<int>(server.AuthData.size()), server.AuthData.data()};
+    // XCB takes the socket over, and closes it when the setup fails.
+    Connection = xcb_connect_to_fd(server.Fd, server.AuthName.empty() ? nullptr : &auth);
+    if (xcb_connection_has_error(Connection) == 0) xcb_get_extension_data(Connection, &xcb_randr_id);
   }
-  Connection = opening->Connection;
-  ScreenNumber = opening->ScreenNumber;
+  // Read once the timer is gone: a deadline that came just as XCB finished has shut the
+  // socket down all the same.
+  Lost = DeadlinePassed != 0;
+  ScreenNumber = name->Screen;
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// tavelon's own way to the X server, against real Xvfb servers: every form of DISPLAY that
+// XCB takes leads to the same server (a display number, a screen, "unix:", the socket's path,
+// TCP to this machine), the abstract socket is tried before the socket file, a server that
+// takes no connection costs the deadline and no more, and a server that requires an
+// MIT-MAGIC-COOKIE-1 is given the one XAUTHORITY holds for it, looked up as XCB looks it up,
+// and nothing else.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "FullListenQueue.h"
+#include "Sim.h"
+#include "X11Run.h"
+
+namespace {
+
+RunResult ListOn(const std::string& display, const std::string& authority = "") {
+  RunOptions options;
+  options.Arguments = {"/Z"};
+  options.Environment = {{"DISPLAY", display}};
+  options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "XAUTHORITY"};
+  if (!authority.empty()) options.Environment.emplace_back("XAUTHORITY", authority);
+  options.TimeoutSeconds = 20;
+  return RunProgram(TAVELON_PATH, options);
+}
+
+const std::string NoDevice = Lines({"Error EnumDisplayDevices for device 0"});
+
+// Runs xauth on the file with the arguments; throws when it fails.
+void Xauth(const std::string& file, const std::vector<std::string>& arguments) {
+  RunOptions options;
+  options.Arguments = {"-q", "-f", file};
+  options.Arguments.insert(options.Arguments.end(), arguments.begin(), arguments.end());
+  options.TimeoutSeconds = 20;
+  const RunResult run = RunProgram("/usr/bin/xauth", options);
+  if (run.ExitCode != 0) throw std::runtime_error("xauth failed: " + run.Err);
+}
+
+TEST(X11Connection, EveryFormOfDisplayLeadsToTheServer) {
+  const XServer server(XServerKind::Xvfb, {"1024x768x24"}, {"-listen", "tcp"});
+  const std::string number = server.Display.substr(1);
+  const std::string socketFile = "/tmp/.X11-unix/X" + number;
+  const RunResult plain = ListOn(server.Display);
+  ASSERT_EQ(plain.ExitCode, 0) << plain.Out;
+  ASSERT_NE(plain.Out.find("Device Num: 0"), std::string::npos) << plain.Out;
+  for (const std::string& display :
+       {":" + number + ".0", "unix:" + number, "unix/:" + number, socketFile, "unix:" + socketFile,
+        "localhost:" + number, "127.0.0.1:" + number, "tcp/localhost:" + number}) {
+    const RunResult run = ListOn(display);
+    EXPECT_EQ(run.Out, plain.Out) << display;
+    EXPECT_EQ(run.ExitCode, 0) << display;
+  }
+  // A screen the server does not have, a socket path with screen 0 (only "/PATH.1" and on
+  // name a screen), a protocol XCB does not know.
+  for (const std::string& display :
+       {":" + number + ".1", socketFile + ".0", "decnet/localhost:" + number, std::string("localhost")}) {
+    const RunResult run = ListOn(display);
+    EXPECT_EQ(run.Out, NoDevice) << display;
+    EXPECT_EQ(run.ExitCode, 1) << display;
+  }
+  // Without its socket file the server is still reached on this machine, on Linux's abstract
+  // socket, tried first; its path then leads nowhere.
+  ASSERT_EQ(unlink(socketFile.c_str()), 0);
+  EXPECT_EQ(ListOn(server.Display).Out, plain.Out);
+  EXPECT_EQ(ListOn(socketFile).Out, NoDevice);
+}
+
+// A display number nobody holds, held for the test by its lock file as an X server holds
+// it, with a socket on it whose listen queue is full: a server that stopped with clients
+// queued. Its abstract socket, the one XCB tries first.
+struct StoppedServer {
+  StoppedServer() {
+    for (int number = 900; number < 1300 && !Queue; ++number) {
+      const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
+      const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+      if (fd == -1) continue;
+      char pid[12];  // as X servers write theirs
+      std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+      const bool written = write(fd, pid, 11) == 11;
+      close(fd);
+      auto queue = std::make_unique<FullListenQueue>("/tmp/.X11-unix/X" + std::to_string(number), true);
+      if (written && queue->Full) {
+        Queue = std::move(queue);
+        Display = ":" + std::to_string(number);
+        LockFile = lock;
+      } else {
+        unlink(lock.c_str());
+      }
+    }
+  }
+  ~StoppedServer() {
+    Queue.reset();
+    if (!LockFile.empty()) unlink(LockFile.c_str());
+  }
+  StoppedServer(const StoppedServer&) = delete;
+  StoppedServer& operator=(const StoppedServer&) = delete;
+
+  std::unique_ptr<FullListenQueue> Queue;
+  std::string Display;
+  std::string LockFile;
+};
+
+TEST(X11Connection, ServerTakingNoConnectionCostsTheDeadline) {
+  const StoppedServer server;
+  ASSERT_TRUE(server.Queue) << "no display number to hold";
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult run = ListOn(server.Display);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(run.TimedOut);
+  EXPECT_LT(seconds, 8.0);  // the deadline is 3 s
+  EXPECT_EQ(run.Out, NoDevice);
+  EXPECT_EQ(run.ExitCode, 1);
+}
+
+TEST(X11Connection, ServerThatRequiresACookieGetsXauthoritysOne) {
+  const TempFolder folder;
+  const std::string cookie = "0123456789abcdef0123456789abcdef";
+  // The server takes every cookie its file holds, whatever display the entry names.
+  const std::string serverFile = folder.File("server");
+  Xauth(serverFile, {"add", ":0", ".", cookie});
+  const XServer server(XServerKind::Xvfb, {"1024x768x24"}, {"-auth", serverFile, "-listen", "tcp"});
+  const std::string number = server.Display.substr(1);
+  // xauth writes ":N" as this machine's name and display number N, family local: the entry
+  // XCB looks up for a local socket and for TCP to the loopback address.
+  const std::string right = folder.File("right");
+  Xauth(right, {"add", server.Display, ".", cookie});
+  const std::string otherNumber = folder.File("other-number");
+  Xauth(otherNumber, {"add", ":" + std::to_string(std::stoi(number) + 1), ".", cookie});
+  const std::string wrongCookie = folder.File("wrong-cookie");
+  Xauth(wrongCookie, {"add", server.Display, ".", "fedcba9876543210fedcba9876543210"});
+
+  const RunResult listed = ListOn(server.Display, right);
+  ASSERT_EQ(listed.ExitCode, 0) << listed.Out;
+  ASSERT_NE(listed.Out.find("Device Num: 0"), std::string::npos) << listed.Out;
+  const struct {
+    std::string Display;
+    std::string Authority;
+    bool Lists;
+  } cases[] = {
+      {server.Display + ".0", right, true},
+      {"unix:" + number, right, true},
+      {"localhost:" + number, right, true},
+      {"127.0.0.1:" + number, right, true},
+      {server.Display, otherNumber, false},
+      {server.Display, wrongCookie, false},
+      {server.Display, folder.File("missing"), false},
+      {"localhost:" + number, otherNumber, false},
+  };
+  for (const auto& test : cases) {
+    const std::string what = test.Display + " with " + test.Authority;
+    const RunResult run = ListOn(test.Display, test.Authority);
+    EXPECT_EQ(run.Out, test.Lists ? listed.Out : NoDevice) << what;
+    EXPECT_EQ(run.ExitCode, test.Lists ? 0 : 1) << what;
+  }
+}
+
+}  // namespace
