@@ -9,6 +9,7 @@
 #include "Output.h"
 #include "Report.h"
 #include "platform/Console.h"
+#include "platform/ShownText.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Console.h"
+#include "platform/ShownText.h"
 
 namespace {
 
