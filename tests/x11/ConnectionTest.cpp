@@ -6,12 +6,14 @@
 // and nothing else.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "FullListenQueue.h"
 #include "Sim.h"
@@ -41,6 +43,16 @@ void Xauth(const std::string& file, const std::vector<std::string>& arguments) {
   if (run.ExitCode != 0) throw std::runtime_error("xauth failed: " + run.Err);
 }
 
+// Whether this machine resolves "localhost" (a fresh Debian root has no /etc/hosts, and
+// neither XCB nor tavelon then finds it): TCP by host name is tried only then, by address
+// always.
+bool LocalhostResolves() {
+  addrinfo* found = nullptr;
+  if (getaddrinfo("localhost", nullptr, nullptr, &found) != 0) return false;
+  freeaddrinfo(found);
+  return true;
+}
+
 TEST(X11Connection, EveryFormOfDisplayLeadsToTheServer) {
   const XServer server(XServerKind::Xvfb, {"1024x768x24"}, {"-listen", "tcp"});
   const std::string number = server.Display.substr(1);
@@ -48,17 +60,19 @@ TEST(X11Connection, EveryFormOfDisplayLeadsToTheServer) {
   const RunResult plain = ListOn(server.Display);
   ASSERT_EQ(plain.ExitCode, 0) << plain.Out;
   ASSERT_NE(plain.Out.find("Device Num: 0"), std::string::npos) << plain.Out;
-  for (const std::string& display :
-       {":" + number + ".0", "unix:" + number, "unix/:" + number, socketFile, "unix:" + socketFile,
-        "localhost:" + number, "127.0.0.1:" + number, "tcp/localhost:" + number}) {
+  std::vector<std::string> displays = {":" + number + ".0", "unix:" + number, "unix/:" + number, socketFile,
+                                      "unix:" + socketFile, "127.0.0.1:" + number, "tcp/127.0.0.1:" + number,
+                                      "inet/127.0.0.1:" + number};
+  if (LocalhostResolves()) displays.insert(displays.end(), {"localhost:" + number, "tcp/localhost:" + number});
+  for (const std::string& display : displays) {
     const RunResult run = ListOn(display);
     EXPECT_EQ(run.Out, plain.Out) << display;
     EXPECT_EQ(run.ExitCode, 0) << display;
   }
-  // A screen the server does not have, a socket path with screen 0 (only "/PATH.1" and on
-  // name a screen), a protocol XCB does not know.
+  // A screen the server does not have, a socket path with screen 0 (a screen is named from
+  // "/PATH.1" on), a protocol XCB does not know, no display number.
   for (const std::string& display :
-       {":" + number + ".1", socketFile + ".0", "decnet/localhost:" + number, std::string("localhost")}) {
+       {":" + number + ".1", socketFile + ".0", "decnet/127.0.0.1:" + number, std::string("127.0.0.1")}) {
     const RunResult run = ListOn(display);
     EXPECT_EQ(run.Out, NoDevice) << display;
     EXPECT_EQ(run.ExitCode, 1) << display;
@@ -138,21 +152,22 @@ TEST(X11Connection, ServerThatRequiresACookieGetsXauthoritysOne) {
   const RunResult listed = ListOn(server.Display, right);
   ASSERT_EQ(listed.ExitCode, 0) << listed.Out;
   ASSERT_NE(listed.Out.find("Device Num: 0"), std::string::npos) << listed.Out;
-  const struct {
+  struct Case {
     std::string Display;
     std::string Authority;
     bool Lists;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {server.Display + ".0", right, true},
       {"unix:" + number, right, true},
-      {"localhost:" + number, right, true},
       {"127.0.0.1:" + number, right, true},
       {server.Display, otherNumber, false},
       {server.Display, wrongCookie, false},
       {server.Display, folder.File("missing"), false},
-      {"localhost:" + number, otherNumber, false},
+      {"127.0.0.1:" + number, otherNumber, false},
   };
-  for (const auto& test : cases) {
+  if (LocalhostResolves()) cases.push_back({"localhost:" + number, right, true});
+  for (const Case& test : cases) {
     const std::string what = test.Display + " with " + test.Authority;
     const RunResult run = ListOn(test.Display, test.Authority);
     EXPECT_EQ(run.Out, test.Lists ? listed.Out : NoDevice) << what;
