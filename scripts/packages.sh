@@ -34,6 +34,8 @@ WINE_TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 wine wi
 # what it takes for granted), lintian and blhc to check the package and its build log, groff
 # and mandoc to check the manual page.
 PACKAGE_TEST_PACKAGES=(build-essential dpkg-dev debhelper lintian blhc groff-base mandoc)
+# What makes the Debian 13 root on a Debian 12 machine.
+DEBIAN13_ROOT_PACKAGES=(debootstrap)
 # Debian 13's desktops, each with its own client to check against, for the tests that run the
 # programs built here among them (scripts/debian13-root): KWin 6 with kscreen-doctor (Qt 6's
 # Wayland platform), sway 1.10 and labwc 0.8 with swaymsg and wlr-randr, Mutter 48 on a private
