@@ -15,7 +15,11 @@ if [ ! -e "$root/etc/tavelon-debian13-root" ]; then
   echo "in-root.sh: no Debian 13 root at $root: scripts/debian13-root makes it" >&2
   exit 77
 fi
-exec unshare --mount --propagation private /bin/bash -euc '
+# Mounts made in the namespace stay there: private, or, inside a chroot (where / is no mount
+# point and cannot be made private), as the mounts around it are.
+propagation=private
+mountpoint -q / || propagation=unchanged
+exec unshare --mount --propagation "$propagation" /bin/bash -euc '
   root=$1; workdir=$2; count=$3; shift 3
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
