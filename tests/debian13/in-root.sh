@@ -3,7 +3,7 @@
 # desktops. On a Debian 12 machine that is inside the root scripts/debian13-root keeps, with
 # this machine's /dev and /tmp (where X servers take their display numbers), a /proc of its
 # own, and each FOLDER (the source and build trees) at the same path, from the same working
-# folder; all in a mount namespace of its own, so nothing stays mounted when the command ends.
+# folder (else /); all in a mount namespace of its own, so nothing stays mounted when the command ends.
 # On a Debian 13 machine the command runs here. Exit code 77: there is no root.
 set -euo pipefail
 folders=()
@@ -30,5 +30,5 @@ exec unshare --mount --propagation "$propagation" /bin/bash -euc '
     shift
   done
   exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME=/root \
-    /bin/sh -c '"'"'cd "$0" && exec "$@"'"'"' "$workdir" "$@"' \
+    /bin/sh -c '"'"'cd "$0" 2>/dev/null || cd /; exec "$@"'"'"' "$workdir" "$@"' \
   in-root "$root" "$PWD" "${#folders[@]}" "${folders[@]}" "$@"
