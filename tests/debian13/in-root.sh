@@ -3,8 +3,8 @@
 # desktops. On a Debian 12 machine that is inside the root scripts/debian13-root keeps, with
 # this machine's /dev and /tmp (where X servers take their display numbers), a /proc of its
 # own, and each FOLDER (the source and build trees) at the same path, from the same working
-# folder (else /); all in a mount namespace of its own, so nothing stays mounted when the command ends.
-# On a Debian 13 machine the command runs here. Exit code 77: there is no root.
+# folder (else /); all in a mount namespace of its own, so nothing stays mounted when the
+# command ends. On a Debian 13 machine the command runs here. Exit code 77: there is no root.
 set -euo pipefail
 folders=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do folders+=("$(realpath "$1")"); shift; done
