@@ -152,7 +152,7 @@ BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA*
 
 BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
   CheckKnownDevice(deviceName);
-  Check(mode->dmSize == 156 && mode->dmDriverExtra == 0, "mode query record sizes");
+  Check(mode->dmSize == 156 && mode->dmDriverExtra == ModeDetailsOffered, "mode query record sizes");
   const FuzzDevice* device = DeviceNamed(deviceName);
   if (device == nullptr) return 0;
   if (modeNumber == ENUM_CURRENT_SETTINGS) {
