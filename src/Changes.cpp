@@ -41,16 +41,15 @@ std::int32_t ActionValue(char letter) {
   return SwitchValue(letter);
 }
 
-// A rate written with decimals after F (59.94), in mHz; 0 for any other value, which F's
-// whole number then reads.
-std::int64_t ExactRateValue() {
-  std::int64_t milliHz = 0;
+// Whether F's value is a rate written with decimals (59.94), then in milliHz (0.000, like F0,
+// asks none); any other value is F's whole number to read.
+bool ExactRateValue(std::int64_t& milliHz) {
   const std::string text = SwitchValueText('F');
   const NumberReading reading = ReadDecimalRate(text, milliHz);
   if (reading == NumberReading::OutOfRange) {
     Refuse({"Cannot use switch F - \"", ShownText(text), "\" is out of range."});
   }
-  return reading == NumberReading::Number ? milliHz : 0;
+  return reading == NumberReading::Number;
 }
 
 // Asks the exact rate of NewMode: its whole Hz in the record, the rate itself in its details.
@@ -88,8 +87,8 @@ void SetResolution() {
   // A rate only when one is asked for: without F, or with F0, the current rate is kept.
   std::int64_t exactMilliHz = 0;
   if (SwitchPresent('F')) {
-    exactMilliHz = ExactRateValue();
-    TargetFrequency = exactMilliHz != 0 ? static_cast<std::int32_t>((exactMilliHz + 500) / 1000) : ActionValue('F');
+    TargetFrequency = ExactRateValue(exactMilliHz) ? static_cast<std::int32_t>((exactMilliHz + 500) / 1000)
+                                                   : ActionValue('F');
   }
   // An entry the inventory did not fill has an empty name, which the service takes for the
   // primary display: such a number must never reach it.

@@ -23,14 +23,15 @@ std::string Written(const json& document) {
   return text + "\r\n";
 }
 
+// A listed mode at 59.94 Hz, not the current one, of a service that says nothing preferred.
 json Mode(std::uint32_t width, std::uint32_t height) {
-  return {{"width", width}, {"height", height}, {"bits", 32}, {"refresh", 60}};
+  return {{"width", width},       {"height", height},  {"bits", 32},          {"refresh", 60},
+          {"refresh_exact", 59.94}, {"current", false}, {"preferred", nullptr}, {"interlaced", false}};
 }
 
 json CurrentMode(std::uint32_t width, std::uint32_t height, const json& position) {
-  json mode = Mode(width, height);
-  mode["position"] = position;
-  return mode;
+  return {{"width", width},          {"height", height}, {"bits", 32}, {"refresh", 60},
+          {"refresh_exact", 59.94}, {"position", position}};
 }
 
 json Flags(std::uint32_t value) {
@@ -54,7 +55,8 @@ json Listing() { return {{"devices", Devices()}}; }
 json Change() {
   return {{"change",
            {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", nullptr}, {"test", false},
-            {"current", CurrentMode(800, 600, nullptr)}, {"result", Result("DISP_CHANGE_SUCCESSFUL", 0)}}}};
+            {"current", CurrentMode(800, 600, nullptr)}, {"result", Result("DISP_CHANGE_SUCCESSFUL", 0)},
+            {"set", CurrentMode(1024, 768, nullptr)}}}};
 }
 
 // What /J /P1 writes.
@@ -77,6 +79,9 @@ json Without(json document, const std::string& at) {
   document[pointer.parent_pointer()].erase(pointer.back());
   return document;
 }
+
+// The change with another result: nothing was set.
+json ChangeAnswered(const json& result) { return With(With(Change(), "/change/result", result), "/change/set", nullptr); }
 
 json TwelveDevices() {
   json document = Listing();
@@ -103,14 +108,27 @@ TEST(JsonSchema, DocumentsKeepOrBreakOneRule) {
   tested["primary"]["test"] = true;
   tested.erase("devices_after");
   const json changeAfterListing =
-      With(With(With(Listing(), "/change", Change()["change"]), "/change/refresh", 75), "/change/result",
-           Result(nullptr, 9));
+      With(With(With(With(Listing(), "/change", Change()["change"]), "/change/refresh", 75), "/change/result",
+                Result(nullptr, 9)),
+           "/change/set", nullptr);
   const Case cases[] = {
       // What the program writes.
       {"listing", Written(Listing()), ""},
       {"change alone (/Q)", Written(Change()), ""},
       {"listing, change at a rate, a result with no name", Written(changeAfterListing), ""},
       {"primary change and the listing after it", Written(PrimaryChange()), ""},
+      {"a rate asked with decimals", Written(With(Change(), "/change/refresh", 59.94)), ""},
+      {"the current, preferred and interlaced marks",
+       Written(With(With(With(Listing(), "/devices/0/modes/0/current", true), "/devices/0/modes/0/preferred", true),
+                    "/devices/0/modes/1/interlaced", true)),
+       ""},
+      {"a mode set by a tested change", Written(With(Change(), "/change/test", true)), "$.change"},
+      {"a mode set by a refused change", Written(With(Change(), "/change/result", Result("DISP_CHANGE_BADMODE", -2))),
+       "$.change"},
+      {"an exact rate as text", Written(With(Listing(), "/devices/0/modes/0/refresh_exact", "59.94")),
+       "$.devices[0].modes[0].refresh_exact"},
+      {"a mode without its exact rate", Written(Without(Listing(), "/devices/0/modes/1/refresh_exact")),
+       "$.devices[0].modes[1]"},
       {"tested primary change: no listing after it", Written(tested), ""},
       {"primary change alone (/Q)", Written(Without(Without(PrimaryChange(), "/devices"), "/devices_after")), ""},
       {"refusal", Written(Refusal("Cannot set primary to -1 - not a physical display.")), ""},
@@ -142,12 +160,12 @@ TEST(JsonSchema, DocumentsKeepOrBreakOneRule) {
       {"a change without its result", Written(Without(Change(), "/change/result")),
        "'result' is a required property"},
       {"a result whose name and code disagree",
-       Written(With(Change(), "/change/result", Result("DISP_CHANGE_BADMODE", -1))),
+       Written(ChangeAnswered(Result("DISP_CHANGE_BADMODE", -1))),
        "$.change.result.code: -2 was expected"},
-      {"a known code without its name", Written(With(Change(), "/change/result", Result(nullptr, -2))),
+      {"a known code without its name", Written(ChangeAnswered(Result(nullptr, -2))),
        "$.change.result.code"},
       {"a result name the program does not know",
-       Written(With(Change(), "/change/result", Result("DISP_CHANGE_BADDUALVIEW", -6))), "$.change.result.name"},
+       Written(ChangeAnswered(Result("DISP_CHANGE_BADDUALVIEW", -6))), "$.change.result.name"},
       {"a rate of 0 (the program writes null)", Written(With(Change(), "/change/refresh", 0)), "$.change.refresh"},
       {"a change of device 11", Written(With(Change(), "/change/device", 11)), "$.change.device"},
       {"a change and a primary change", Written(With(Change(), "/primary", PrimaryChange()["primary"])), "$.primary"},
