@@ -5,6 +5,7 @@
 #include "JsonReport.h"
 #include "Output.h"
 #include "TextReport.h"
+#include "platform/Console.h"
 
 ReportKind RunReport = ReportKind::Text;
 bool QuietMode = false;
@@ -15,12 +16,13 @@ bool JsonRun() { return RunReport == ReportKind::Json; }
 
 }  // namespace
 
-void Refuse(std::initializer_list<std::string_view> pieces) {
+void Refuse(std::initializer_list<std::string_view> pieces, std::string_view reason) {
   if (JsonRun()) {
     SetJsonRefusal(pieces);
   } else {
     WriteLine(pieces);
   }
+  if (!reason.empty()) WriteErrorLine({ModuleName(), ": ", reason});
   StopRun(1);
 }
 

@@ -14,8 +14,9 @@ enum class ReportKind { Text, Json };
 extern ReportKind RunReport;  // chosen once, before the first step is reported
 extern bool QuietMode;        // switch Q: the listings are left out, the changes reported
 
-// A refusal: its one line (in a JSON run the document's error), then StopRun(1).
-[[noreturn]] void Refuse(std::initializer_list<std::string_view> pieces);
+// A refusal: its one line (in a JSON run the document's error), then StopRun(1). A reason,
+// when given, follows on standard error in one line: why, in words the user can act on.
+[[noreturn]] void Refuse(std::initializer_list<std::string_view> pieces, std::string_view reason = {});
 
 // A listing: its start, each device of DisplayTable in two steps (its record before its
 // current mode is read; then its current mode, in CurrentMode when currentOk, and the

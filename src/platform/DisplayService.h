@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #ifdef _WIN32
 
@@ -155,6 +156,9 @@ inline BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDevice
                                flags);
 }
 
+// user32 has no more to say than that no device answered.
+inline std::string NoDeviceReason() { return {}; }
+
 #else
 
 // Non-zero: a device exists at deviceNumber and *record describes it (up to record->cb bytes).
@@ -171,5 +175,10 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode);
 // DISP_CHANGE_SUCCESSFUL (0) or a DISP_CHANGE_* failure.
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags,
                               LPVOID parameter);
+
+// After EnumDisplayDevicesA found no device 0: what was tried, in words a user can act on
+// (DISPLAY=:99 cannot be opened, no GNOME on the session bus, ...); empty when there is
+// nothing to add. Raw text: the caller shows it by the output layer's rules.
+std::string NoDeviceReason();
 
 #endif

@@ -165,6 +165,9 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
   return 1;
 }
 
+// The fuzzed machine tells no reason, as user32 does not.
+std::string NoDeviceReason() { return {}; }
+
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter) {
   CheckKnownDevice(deviceName);
   Check(window == nullptr && parameter == nullptr, "change call window and parameter");

@@ -47,6 +47,7 @@ struct SimDevice {
 using SimDevices = std::vector<SimDevice>;
 
 bool Loaded = false;
+std::string NoDeviceText;  // the fixture's "no_device_reason"
 SimDevices Before;
 std::optional<SimDevices> AfterChange;
 bool Changed = false;
@@ -156,6 +157,7 @@ void LoadMachine() {
   try {
     const json machine = json::parse(file);
     Before = DevicesOf(machine);
+    NoDeviceText = BytesOf(machine.value("no_device_reason", json("")), 4096, "no_device_reason");
     if (machine.contains("after_change")) AfterChange = DevicesOf(machine.at("after_change"));
   } catch (const json::exception& error) {
     FixtureError(std::string(path) + ": " + error.what());
@@ -251,6 +253,11 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
          {"result", answer != nullptr ? 1 : 0}});
   }
   return answer != nullptr ? 1 : 0;
+}
+
+std::string NoDeviceReason() {
+  LoadMachine();
+  return NoDeviceText;
 }
 
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD flags, LPVOID) {
