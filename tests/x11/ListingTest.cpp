@@ -139,4 +139,38 @@ TEST(NoServer, FailsAtOnceOnTheFirstDevice) {
   }
 }
 
+// Each desktop tried and what it answered, in the order tried: a compositor that cannot be
+// reached, a session bus without GNOME, then DISPLAY.
+TEST(NoServer, NamesEveryDesktopTried) {
+  TempFolder folder;
+  const std::string socket = folder.File("wayland-none");
+  const std::string bus = "unix:path=" + folder.File("bus-none");
+  const std::string x11 = "DISPLAY=:399 cannot be opened";
+  struct Tried {
+    std::vector<std::pair<std::string, std::string>> Environment;
+    std::string Reason;
+  };
+  const Tried cases[] = {
+      {{{"WAYLAND_DISPLAY", socket}},
+       "the compositor named by WAYLAND_DISPLAY=" + socket +
+           " cannot be reached; no session bus (DBUS_SESSION_BUS_ADDRESS is not set); " + x11},
+      {{{"DBUS_SESSION_BUS_ADDRESS", bus}}, "no GNOME on the session bus; " + x11},
+      {{{"WAYLAND_DISPLAY", socket}, {"DBUS_SESSION_BUS_ADDRESS", bus}},
+       "the compositor named by WAYLAND_DISPLAY=" + socket + " cannot be reached; no GNOME on the session bus; " + x11},
+  };
+  for (const Tried& c : cases) {
+    SCOPED_TRACE(c.Reason);
+    RunOptions options;
+    options.Unset = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"};
+    options.Environment = c.Environment;
+    options.Environment.push_back({"DISPLAY", ":399"});
+    options.Environment.push_back({"XDG_RUNTIME_DIR", folder.File("")});
+    options.TimeoutSeconds = 10;
+    const RunResult run = RunProgram(TAVELON_PATH, options);
+    EXPECT_EQ(run.Out, Lines({"Error EnumDisplayDevices for device 0"}));
+    EXPECT_EQ(run.Err, Lines({"tavelon: no display device could be read: " + c.Reason}));
+    EXPECT_EQ(run.ExitCode, 1);
+  }
+}
+
 }  // namespace
