@@ -136,8 +136,10 @@ void SetPrimary() {
   }
   PrimaryTarget = &DisplayTable[number];
   // A test of a primary change is its refusal checks: no service has a test request for it.
+  // A device that is not on the desktop cannot become primary, as every service answers.
   if (TestMode) {
-    ReportPrimaryOutcome(number, true, DISP_CHANGE_SUCCESSFUL);
+    const bool attached = (PrimaryTarget->StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0;
+    ReportPrimaryOutcome(number, true, attached ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED);
     return;
   }
   const LONG result =

@@ -119,8 +119,19 @@ void AddJsonPrimaryChange(std::int32_t number, bool test, LONG result) {
 void SetJsonRefusal(std::initializer_list<std::string_view> pieces) {
   std::string line;
   for (std::string_view piece : pieces) line += piece;
-  Document = {{"error", line}};
+  // A primary change made before the refusal (its listing after could not be read) stays
+  // told: the display service did change.
+  json made = Document.is_object() && Document.contains("primary") ? Document["primary"] : json(nullptr);
+  Document = json::object();
+  if (!made.is_null()) Document["primary"] = std::move(made);
+  Document["error"] = line;
   Listing = nullptr;
+}
+
+void SetJsonUsage(std::span<const std::string_view> lines) {
+  json usage = json::array();
+  for (std::string_view line : lines) usage.push_back(std::string(line));
+  Document = {{"usage", std::move(usage)}};
 }
 
 void WriteJsonReport() {

@@ -5,6 +5,7 @@
 #include "JsonReport.h"
 #include "Output.h"
 #include "TextReport.h"
+#include "Usage.h"
 #include "platform/Console.h"
 
 ReportKind RunReport = ReportKind::Text;
@@ -68,6 +69,14 @@ void ReportPrimaryOutcome(std::int32_t number, bool test, LONG result) {
     AddJsonPrimaryChange(number, test, result);
   } else {
     WritePrimaryOutcomeText(number, test, result);
+  }
+}
+
+void ReportUsage() {
+  if (JsonRun()) {
+    SetJsonUsage(ShortUsageLines());
+  } else {
+    WriteUsage();
   }
 }
 

@@ -36,5 +36,8 @@ void ReportResolutionOutcome(const ResolutionRequest& request, const DEVMODEA* c
 // passed: a test of a primary change makes no call).
 void ReportPrimaryOutcome(std::int32_t number, bool test, LONG result);
 
+// The short usage of switch H: its four lines, or under J the document that holds them.
+void ReportUsage();
+
 // The end of the report: a JSON run's document is written whole, also after a refusal.
 void FinishReport();

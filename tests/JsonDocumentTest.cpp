@@ -69,6 +69,21 @@ json PrimaryChange() {
 
 json Refusal(const std::string& line) { return {{"error", line}}; }
 
+// What /J /H writes.
+json ShortUsage() {
+  return {{"usage",
+           {"Usage: Tavelon.exe /H -    This help",
+            "       Tavelon.exe with no parameters - list current display devices and supported modes",
+            "       Tavelon.exe /Dn /Xxxx /Yyyy - set resolution of device n to xxx by yyy pixels",
+            "       Tavelon.exe /Q - Quiet mode - suppress console output"}}};
+}
+
+// What /J /P1 writes when the listing after the change cannot be read.
+json PrimaryThenNoDevice() {
+  return {{"primary", {{"device", 1}, {"test", false}, {"result", Result("DISP_CHANGE_SUCCESSFUL", 0)}}},
+          {"error", "Error EnumDisplayDevices for device 0"}};
+}
+
 // The document with the value at the place given (a JSON pointer), or without it (null).
 json With(json document, const std::string& at, const json& value) {
   document[json::json_pointer(at)] = value;
@@ -117,6 +132,16 @@ TEST(JsonSchema, DocumentsKeepOrBreakOneRule) {
       {"change alone (/Q)", Written(Change()), ""},
       {"listing, change at a rate, a result with no name", Written(changeAfterListing), ""},
       {"primary change and the listing after it", Written(PrimaryChange()), ""},
+      {"the short usage (/J /H)", Written(ShortUsage()), ""},
+      {"the short usage with a line missing", Written(With(ShortUsage(), "/usage", json::array({"Usage:"}))), "$.usage"},
+      {"the short usage beside a listing", Written(With(ShortUsage(), "/devices", Devices())), "$"},
+      {"a primary change, then no device read", Written(PrimaryThenNoDevice()), ""},
+      {"a tested primary change on a device not attached",
+       Written(With(With(Without(PrimaryChange(), "/devices_after"), "/primary/test", true), "/primary/result",
+                    Result("DISP_CHANGE_FAILED", -1))),
+       ""},
+      {"a primary change beside another refusal",
+       Written(With(PrimaryThenNoDevice(), "/error", "Primary is already set to 0 - nothing to do.")), "$.error"},
       {"a rate asked with decimals", Written(With(Change(), "/change/refresh", 59.94)), ""},
       {"the current, preferred and interlaced marks",
        Written(With(With(With(Listing(), "/devices/0/modes/0/current", true), "/devices/0/modes/0/preferred", true),
@@ -175,8 +200,8 @@ TEST(JsonSchema, DocumentsKeepOrBreakOneRule) {
        "$.primary.test"},
       {"a listing after, with no primary change", Written(Without(PrimaryChange(), "/primary")),
        "'primary' is a required property"},
-      {"a tested primary change that failed",
-       Written(With(tested, "/primary/result", Result("DISP_CHANGE_FAILED", -1))), "$.primary.result.code"},
+      {"a tested primary change with an answer a test never gives",
+       Written(With(tested, "/primary/result", Result("DISP_CHANGE_BADMODE", -2))), "$.primary.result.code"},
       {"device numbers with a gap", Written(With(Listing(), "/devices/1/number", 2)), "$.devices[1].number"},
       {"an empty listing", Written(With(Listing(), "/devices", json::array())), "$.devices"},
       {"twelve devices", Written(TwelveDevices()), "$.devices"},
@@ -236,8 +261,10 @@ TEST(JsonDocumentCheck, EveryRunOfTheProgramIsChecked) {
       {"tavelon-sanitized", {"/j"}, drifted, StdOutKind::Pipe, true},
       {"wine", {"/build-windows/Tavelon.exe", "/J"}, drifted, StdOutKind::Pipe, true},
       {"tavelon", {"/J"}, Written(Listing()), StdOutKind::Pipe, false},
-      // No document: the usage text wins over J, /J /Q alone writes nothing, no J.
-      {"tavelon", {"/J", "/h"}, "Usage: Tavelon.exe /H -    This help\r\n", StdOutKind::Pipe, false},
+      // Under J the short usage is a document too.
+      {"tavelon", {"/J", "/h"}, "Usage: Tavelon.exe /H -    This help\r\n", StdOutKind::Pipe, true},
+      {"tavelon", {"/J", "/h"}, Written(ShortUsage()), StdOutKind::Pipe, false},
+      // No document: the whole usage wins over J, /J /Q alone writes nothing, no J.
       {"tavelon", {"/J", "-?"}, "Usage: tavelon [/Q] [/J]\r\n", StdOutKind::Pipe, false},
       {"tavelon-sim", {"--help", "-j"}, "Usage: tavelon-sim [/Q] [/J]\r\n", StdOutKind::Pipe, false},
       {"tavelon", {"/J", "--HELP"}, drifted, StdOutKind::Pipe, true},

@@ -231,6 +231,8 @@ TEST(JsonListing, ActionsAndRefusals) {
   after["devices"][0]["flags"] = 1;
   after["devices"][1]["flags"] = 5;
   changed["after_change"] = after;
+  json noneAfter = TwoDevices();
+  noneAfter["after_change"] = {{"devices", json::array()}};
   struct Case {
     json Machine;
     std::vector<std::string> Arguments;
@@ -269,6 +271,23 @@ TEST(JsonListing, ActionsAndRefusals) {
       {changed, {"/J", "/Q", "/P\\\\.\\DISPLAY2"}, {{"primary", {{"device", 1}, {"test", false}, {"result", result0}}}},
        0, 0},
       {{{"devices", json::array()}}, {"/J"}, {{"error", "Error EnumDisplayDevices for device 0"}}, 1, 0},
+      // The change was made, and then no device could be read: the document keeps both.
+      {noneAfter, {"/J", "/P1"},
+       {{"primary", {{"device", 1}, {"test", false}, {"result", result0}}},
+        {"error", "Error EnumDisplayDevices for device 0"}},
+       1, 0},
+      {noneAfter, {"/J", "/Q", "/P1"},
+       {{"primary", {{"device", 1}, {"test", false}, {"result", result0}}},
+        {"error", "Error EnumDisplayDevices for device 0"}},
+       1, 0},
+      // Under J the short usage is a document too.
+      {TwoDevices(), {"/J", "/H"},
+       {{"usage",
+         {"Usage: Tavelon.exe /H -    This help",
+          "       Tavelon.exe with no parameters - list current display devices and supported modes",
+          "       Tavelon.exe /Dn /Xxxx /Yyyy - set resolution of device n to xxx by yyy pixels",
+          "       Tavelon.exe /Q - Quiet mode - suppress console output"}}},
+       0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Arguments));
@@ -349,6 +368,35 @@ TEST(ExactRate, JsonMarksAndTheModeSet) {
                                     {"refresh_exact", 59.94}, {"position", nullptr}}));
   EXPECT_EQ(Document(RunSim(machine, {"/J", "/Q", "/T", "/D0", "/X1024", "/Y768", "/F59.94"})).at("change").at("set"),
             nullptr);
+}
+
+// A test of a primary change answers what the change would: a device that is not attached to
+// the desktop cannot become primary, in text and in the document, and the service is not asked.
+TEST(PrimaryTest, DeviceNotAttached) {
+  json machine = TwoDevices();
+  machine["devices"][1]["flags"] = 0;
+  machine["devices"].push_back(Device("\\\\.\\DISPLAY3", "Example Display Adapter", 1, Mode(640, 480)));
+  machine["devices"][1]["primary_result"] = -1;
+  const json failed = {{"name", "DISP_CHANGE_FAILED"}, {"code", -1}};
+  const std::tuple<std::vector<std::string>, std::string, json> cases[] = {
+      {{"/Q", "/T", "/P1"}, Lines({"Error DISP_CHANGE_FAILED", ""}), nullptr},
+      {{"/Q", "/P1"}, Lines({"Error DISP_CHANGE_FAILED", ""}), nullptr},
+      {{"/Q", "/T", "/P2"}, Lines({"Successful Test: Primary can be set to 2  \\\\.\\DISPLAY3 Example Display Adapter", ""}),
+       nullptr},
+      {{"/J", "/Q", "/T", "/P1"}, "", {{"primary", {{"device", 1}, {"test", true}, {"result", failed}}}}},
+  };
+  for (const auto& [arguments, out, document] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const SimRun run = RunSim(machine, arguments);
+    if (document.is_null()) {
+      EXPECT_EQ(run.Run.Out, out);
+    } else {
+      EXPECT_EQ(Document(run), document);
+    }
+    EXPECT_EQ(run.Run.ExitCode, 0);
+    const bool test = arguments[arguments.size() - 2] == "/T";
+    EXPECT_EQ(run.Calls("ChangeDisplaySettingsExA").size(), test ? 0u : 1u);
+  }
 }
 
 }  // namespace

@@ -577,6 +577,9 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
     result = DISP_CHANGE_FAILED;
   } else if (mode != nullptr) {
     result = ChangeMode(*device, *mode, test);
+  } else if ((flags & CDS_SET_PRIMARY) != 0 && (device->StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) == 0) {
+    // An output off the desktop cannot be its primary display, as on every other service.
+    result = DISP_CHANGE_FAILED;
   } else if ((flags & CDS_SET_PRIMARY) != 0 && test) {
     // Any listed output can be made primary; only the server could still refuse it.
     result = ConnectionUsable() ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
