@@ -262,7 +262,7 @@ TEST(JsonDocumentCheck, EveryRunOfTheProgramIsChecked) {
       {"wine", {"/build-windows/Tavelon.exe", "/J"}, drifted, StdOutKind::Pipe, true},
       {"tavelon", {"/J"}, Written(Listing()), StdOutKind::Pipe, false},
       // Under J the short usage is a document too.
-      {"tavelon", {"/J", "/h"}, "Usage: Tavelon.exe /H -    This help\r\n", StdOutKind::Pipe, true},
+      {"tavelon", {"/J", "/h"}, drifted, StdOutKind::Pipe, true},
       {"tavelon", {"/J", "/h"}, Written(ShortUsage()), StdOutKind::Pipe, false},
       // No document: the whole usage wins over J, /J /Q alone writes nothing, no J.
       {"tavelon", {"/J", "-?"}, "Usage: tavelon [/Q] [/J]\r\n", StdOutKind::Pipe, false},

@@ -56,7 +56,7 @@ std::string WaylandTried() {
   if (name.empty()) return {};
   const std::string compositor = "the compositor named by WAYLAND_DISPLAY=" + name;
   if (Chosen() == Service::Kde || Chosen() == Service::Wlroots) return compositor + " lists no output";
-  if (wayland::Globals().empty()) return compositor + " cannot be reached";
+  if (!wayland::Connected()) return compositor + " cannot be reached";
   return compositor + " offers no output protocol";
 }
 
