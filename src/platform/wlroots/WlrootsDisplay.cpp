@@ -194,6 +194,13 @@ std::vector<const Mode*> ListedModes(const Head& head) {
   return listed;
 }
 
+// An output with no modes of its own (headless, nested, virtual) is shown by wlroots with one
+// mode, its current size, never preferred; it takes any size as a custom mode. A monitor's
+// modes come from the monitor, one of them preferred.
+bool TakesAnySize(const Head& head) {
+  return head.Modes.size() == 1 && !head.Modes[0]->Preferred && head.CurrentMode == head.Modes[0].get();
+}
+
 // The head's current mode when it is on and the mode fits a record.
 const Mode* ShownCurrentMode(const Head& head) {
   const Mode* mode = head.CurrentMode;
@@ -248,6 +255,7 @@ struct Plan {
   std::vector<LayoutRect> Places;  // every head's; only the enabled ones' are used
   const Head* Changed = nullptr;
   const Mode* NewMode = nullptr;
+  std::optional<Mode> CustomMode;  // instead of NewMode, for a head that takes any size
 };
 
 enum class Outcome { Succeeded, Failed, Cancelled };
@@ -272,7 +280,12 @@ Outcome Send(const Plan& plan, bool test) {
     zwlr_output_configuration_head_v1* entry = zwlr_output_configuration_v1_enable_head(configuration, head.Proxy);
     configured.push_back(entry);
     const Mode* mode = &head == plan.Changed ? plan.NewMode : head.CurrentMode;
-    if (mode != nullptr) zwlr_output_configuration_head_v1_set_mode(entry, mode->Proxy);
+    if (&head == plan.Changed && plan.CustomMode) {
+      zwlr_output_configuration_head_v1_set_custom_mode(entry, plan.CustomMode->Width, plan.CustomMode->Height,
+                                                        plan.CustomMode->RefreshMhz);
+    } else if (mode != nullptr) {
+      zwlr_output_configuration_head_v1_set_mode(entry, mode->Proxy);
+    }
     zwlr_output_configuration_head_v1_set_position(entry, plan.Places[i].X, plan.Places[i].Y);
     zwlr_output_configuration_head_v1_set_transform(entry, head.Transform);
     zwlr_output_configuration_head_v1_set_scale(entry, head.Scale);
@@ -312,6 +325,19 @@ LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
     if (rateAsked && !RateMatches(request, mode->RefreshMhz)) continue;
     if (chosen == nullptr || distance(mode) < distance(chosen)) chosen = mode;
   }
+  // A head that takes any size gets the one asked, at the rate asked or its own; a monitor
+  // is never driven at a size it did not offer.
+  std::optional<Mode> custom;
+  if (chosen == nullptr && TakesAnySize(head)) {
+    constexpr DWORD largest = DWORD(std::numeric_limits<std::int32_t>::max());
+    if (width == 0 || height == 0 || width > largest || height > largest || (rateAsked && wantedMhz > largest)) {
+      return DISP_CHANGE_BADMODE;
+    }
+    const bool turned = (head.Transform & 1) != 0;
+    custom = Mode{nullptr, std::int32_t(turned ? height : width), std::int32_t(turned ? width : height),
+                  rateAsked ? std::int32_t(wantedMhz) : current->RefreshMhz, false};
+    chosen = &*custom;
+  }
   if (chosen == nullptr) return DISP_CHANGE_BADMODE;
 
   // Every head that is on must have a known extent, or the new layout cannot be stated.
@@ -333,7 +359,8 @@ LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
   std::size_t next = 0;
   for (const auto& other : Heads) plan.Places.push_back(other->Enabled ? (*layout)[next++] : LayoutRect{});
   plan.Changed = &head;
-  plan.NewMode = chosen;
+  plan.CustomMode = custom;
+  plan.NewMode = custom ? nullptr : chosen;
   return DISP_CHANGE_SUCCESSFUL;
 }
 
