@@ -16,7 +16,8 @@ std::int32_t TargetWidth = 0;
 std::int32_t TargetHeight = 0;
 std::int32_t TargetFrequency = 0;
 bool TestMode = false;
-DEVMODEA NewMode;
+DetailedDevMode NewModeRequest;
+DEVMODEA& NewMode = NewModeRequest.Mode;
 DisplayDeviceShortA* PrimaryTarget = nullptr;
 
 namespace {
@@ -40,6 +41,30 @@ std::int32_t ActionValue(char letter) {
   return SwitchValue(letter);
 }
 
+// Whether F's value is a rate written with decimals (59.94), then in milliHz (0.000, like F0,
+// asks none); any other value is F's whole number to read.
+bool ExactRateValue(std::int64_t& milliHz) {
+  const std::string text = SwitchValueText('F');
+  const NumberReading reading = ReadDecimalRate(text, milliHz);
+  if (reading == NumberReading::OutOfRange) {
+    Refuse({"Cannot use switch F - \"", ShownText(text), "\" is out of range."});
+  }
+  return reading == NumberReading::Number;
+}
+
+// Asks the exact rate of NewMode: its whole Hz in the record, the rate itself in its details.
+// Where the service takes no details (Windows), every rate is whole: one that is not, to the
+// nearest 0.01 Hz, matches no mode and is answered without asking the service.
+bool AskExactRate(std::int64_t milliHz) {
+  const std::int64_t centiHz = (milliHz + 5) / 10;
+  NewMode.dmDisplayFrequency = static_cast<DWORD>((milliHz + 500) / 1000);
+  NewMode.dmFields |= DM_DISPLAYFREQUENCY;
+  if (ModeDetailsOffered == 0) return centiHz % 100 == 0;
+  NewModeRequest.Details = {static_cast<DWORD>(milliHz), MODE_DETAIL_EXACT_RATE};
+  NewMode.dmDriverExtra = sizeof(DisplayModeDetails);
+  return true;
+}
+
 // The device the user named after the switch letter (upper case): its number, or for a value
 // that is no number, the device the listing shows under exactly that name, byte for byte.
 // A number always stays a number, also where a device is named like one.
@@ -60,7 +85,11 @@ void SetResolution() {
   TargetWidth = ActionValue('X');
   TargetHeight = ActionValue('Y');
   // A rate only when one is asked for: without F, or with F0, the current rate is kept.
-  if (SwitchPresent('F')) TargetFrequency = ActionValue('F');
+  std::int64_t exactMilliHz = 0;
+  if (SwitchPresent('F')) {
+    TargetFrequency = ExactRateValue(exactMilliHz) ? static_cast<std::int32_t>((exactMilliHz + 500) / 1000)
+                                                   : ActionValue('F');
+  }
   // An entry the inventory did not fill has an empty name, which the service takes for the
   // primary display: such a number must never reach it.
   if (TargetDevice < 0 || TargetDevice > LastDeviceIndex) {
@@ -76,17 +105,23 @@ void SetResolution() {
   } else {
     SetSizeOnlyMode(NewMode);
   }
+  // The details the query gave belong to the current mode, not to the request.
+  NewMode.dmDriverExtra = 0;
   NewMode.dmPelsWidth = static_cast<DWORD>(TargetWidth);
   NewMode.dmPelsHeight = static_cast<DWORD>(TargetHeight);
-  if (TargetFrequency != 0) {
+  bool askable = true;
+  if (exactMilliHz != 0) {
+    askable = AskExactRate(exactMilliHz);
+  } else if (TargetFrequency != 0) {
     NewMode.dmDisplayFrequency = static_cast<DWORD>(TargetFrequency);
     NewMode.dmFields |= DM_DISPLAYFREQUENCY;
   }
 
-  const ResolutionRequest request{TargetDevice, TargetWidth, TargetHeight, TargetFrequency, TestMode};
+  const ResolutionRequest request{TargetDevice, TargetWidth, TargetHeight, TargetFrequency, exactMilliHz, TestMode};
   ReportResolutionRequest(request);
-  const LONG result =
-      ChangeDisplaySettingsExA(DeviceNameArgument(entry).Text, &NewMode, nullptr, TestMode ? CDS_TEST : 0, nullptr);
+  const LONG result = askable ? ChangeDisplaySettingsExA(DeviceNameArgument(entry).Text, &NewMode, nullptr,
+                                                         TestMode ? CDS_TEST : 0, nullptr)
+                              : DISP_CHANGE_BADMODE;
   ReportResolutionOutcome(request, current, result);
 }
 
@@ -101,8 +136,10 @@ void SetPrimary() {
   }
   PrimaryTarget = &DisplayTable[number];
   // A test of a primary change is its refusal checks: no service has a test request for it.
+  // A device that is not on the desktop cannot become primary, as every service answers.
   if (TestMode) {
-    ReportPrimaryOutcome(number, true, DISP_CHANGE_SUCCESSFUL);
+    const bool attached = (PrimaryTarget->StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0;
+    ReportPrimaryOutcome(number, true, attached ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED);
     return;
   }
   const LONG result =

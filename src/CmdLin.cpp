@@ -171,3 +171,30 @@ NumberReading ReadInteger(std::string_view text, std::int32_t& value) {
   }
   return ReadDecimal(rest, negative, value);
 }
+
+NumberReading ReadDecimalRate(std::string_view text, std::int64_t& milliHz) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || point == 0) return NumberReading::NotANumber;
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = text.substr(point + 1);
+  constexpr std::string_view Digits = "0123456789";
+  if (fraction.empty() || fraction.size() > 3 || whole.find_first_not_of(Digits) != std::string_view::npos ||
+      fraction.find_first_not_of(Digits) != std::string_view::npos) {
+    return NumberReading::NotANumber;
+  }
+  // Digit by digit, so that no count of leading zeros or digits overflows.
+  std::int64_t value = 0;
+  for (char c : whole) {
+    value = value * 10 + (c - '0');
+    if (value > 0xFFFFFFFFll / 1000) return NumberReading::OutOfRange;
+  }
+  value *= 1000;
+  std::int64_t scale = 100;
+  for (char c : fraction) {
+    value += (c - '0') * scale;
+    scale /= 10;
+  }
+  if (value > 0xFFFFFFFFll) return NumberReading::OutOfRange;
+  milliHz = value;
+  return NumberReading::Number;
+}

@@ -63,3 +63,7 @@ bool ParseInteger(std::string_view text, std::int32_t& value);
 
 // ParseInteger, telling a text that is no number from one too large for 32 bits.
 NumberReading ReadInteger(std::string_view text, std::int32_t& value);
+
+// Reads a rate written with a decimal point: digits, ".", one to three digits (59.94), as
+// mHz. NotANumber for any other form, an integer among them; OutOfRange past 32 bits of mHz.
+NumberReading ReadDecimalRate(std::string_view text, std::int64_t& milliHz);

@@ -7,7 +7,8 @@ LPCSTR DeviceQueryName = nullptr;
 DWORD DeviceQueryFlags = 0;
 DWORD DeviceQueryNumber = 0;
 DisplayDeviceShortA DisplayTable[MaxDevices];
-DEVMODEA CurrentMode;
+DetailedDevMode ModeQuery;
+DEVMODEA& CurrentMode = ModeQuery.Mode;
 bool LastCallOk = false;
 
 std::string_view DeviceNameText(const DisplayDeviceShortA& device) {
@@ -25,6 +26,12 @@ DeviceNameArgument::DeviceNameArgument(const DisplayDeviceShortA& device) : Text
 
 void QueryMode(const DisplayDeviceShortA& device, DWORD modeNumber) {
   CurrentMode.dmSize = DevModeSize;
-  CurrentMode.dmDriverExtra = 0;
+  CurrentMode.dmDriverExtra = ModeDetailsOffered;
   LastCallOk = EnumDisplaySettingsA(DeviceNameArgument(device).Text, modeNumber, &CurrentMode) != 0;
+}
+
+const DisplayModeDetails* QueriedDetails() {
+  const bool given = ModeDetailsOffered != 0 && CurrentMode.dmSize == DevModeSize &&
+                     CurrentMode.dmDriverExtra == sizeof(DisplayModeDetails);
+  return LastCallOk && given ? &ModeQuery.Details : nullptr;
 }

@@ -11,7 +11,8 @@ extern LPCSTR DeviceQueryName;    // device argument of the device query: null f
 extern DWORD DeviceQueryFlags;    // flags argument of the device query: 0 for the whole run
 extern DWORD DeviceQueryNumber;   // device number being queried
 extern DisplayDeviceShortA DisplayTable[MaxDevices];
-extern DEVMODEA CurrentMode;      // filled by every mode query
+extern DetailedDevMode ModeQuery;  // filled by every mode query: the record and its details
+extern DEVMODEA& CurrentMode;      // the record of ModeQuery
 extern bool LastCallOk;           // the latest display-service query answered
 
 // A device's name and description, up to their first NUL or the end of the array.
@@ -27,5 +28,8 @@ struct DeviceNameArgument {
 };
 
 // Queries a mode of the device into CurrentMode, its size fields set as the platform
-// documents; sets LastCallOk.
+// documents, offering the room for its details where the platform has them; sets LastCallOk.
 void QueryMode(const DisplayDeviceShortA& device, DWORD modeNumber);
+
+// The details the latest mode query answered with, or null where the service gives none.
+const DisplayModeDetails* QueriedDetails();

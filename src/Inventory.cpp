@@ -46,7 +46,10 @@ void ListDisplays() {
   // earlier pass left in the table.
   EnumFailed = true;
   EnumerateDevices();
-  if (EnumFailed) Refuse({"Error EnumDisplayDevices for device 0"});
+  if (EnumFailed) {
+    const std::string tried = NoDeviceReason();
+    Refuse({"Error EnumDisplayDevices for device 0"}, tried.empty() ? "" : "no display device could be read: " + tried);
+  }
   ReportListingStart();
   for (std::int32_t number = 0; number <= LastDeviceIndex; ++number) {
     ReportDeviceRecord(number);

@@ -21,15 +21,36 @@ using json = nlohmann::ordered_json;
 json Document;  // null until the run records something
 json* Listing = nullptr;  // the listing devices are added to
 
-json ModeJson(const DEVMODEA& mode) {
+// A rate in mHz as Hz with its decimals.
+json HzJson(std::int64_t milliHz) { return double(milliHz) / 1000; }
+
+// A mode with its exact rate: the details' where the service gives them, else the record's
+// whole rate, which is then the exact one (Windows lists whole rates).
+json ModeJson(const DEVMODEA& mode, const DisplayModeDetails* details) {
   return {{"width", mode.dmPelsWidth},
           {"height", mode.dmPelsHeight},
           {"bits", mode.dmBitsPerPel},
-          {"refresh", mode.dmDisplayFrequency}};
+          {"refresh", mode.dmDisplayFrequency},
+          {"refresh_exact", details != nullptr ? HzJson(details->RefreshMilliHz) : json(mode.dmDisplayFrequency)}};
 }
 
-json CurrentModeJson(const DEVMODEA& mode) {
-  json current = ModeJson(mode);
+// A listed mode, marked: current (the service says, or, where it gives no details, the mode
+// equal to the current one), preferred (null where the service does not say), interlaced.
+json ListedModeJson(const DEVMODEA& mode, const DisplayModeDetails* details, const DEVMODEA* current) {
+  json listed = ModeJson(mode, details);
+  const bool sameAsCurrent = current != nullptr && mode.dmPelsWidth == current->dmPelsWidth &&
+                             mode.dmPelsHeight == current->dmPelsHeight &&
+                             mode.dmBitsPerPel == current->dmBitsPerPel &&
+                             mode.dmDisplayFrequency == current->dmDisplayFrequency &&
+                             mode.dmDisplayFlags == current->dmDisplayFlags;
+  listed["current"] = details != nullptr ? (details->Flags & MODE_DETAIL_CURRENT) != 0 : sameAsCurrent;
+  listed["preferred"] = details != nullptr ? json((details->Flags & MODE_DETAIL_PREFERRED) != 0) : json(nullptr);
+  listed["interlaced"] = (mode.dmDisplayFlags & DM_INTERLACED) != 0;
+  return listed;
+}
+
+json CurrentModeJson(const DEVMODEA& mode, const DisplayModeDetails* details) {
+  json current = ModeJson(mode, details);
   current["position"] = (mode.dmFields & DM_POSITION) != 0
                             ? json{{"x", mode.dmPosition.x}, {"y", mode.dmPosition.y}}
                             : json(nullptr);
@@ -57,25 +78,38 @@ void AddJsonDevice(std::int32_t number, bool currentOk) {
                  {{"value", device.StateFlags},
                   {"attached", (device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0},
                   {"primary", (device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0}}},
-                {"current", currentOk ? CurrentModeJson(CurrentMode) : json(nullptr)},
+                {"current", currentOk ? CurrentModeJson(CurrentMode, QueriedDetails()) : json(nullptr)},
                 {"modes", json::array()}};
+  const DEVMODEA current = CurrentMode;
   json& modes = entry["modes"];
   for (DWORD modeNumber = 0;; ++modeNumber) {
     QueryMode(device, modeNumber);
     if (!LastCallOk) break;
-    modes.push_back(ModeJson(CurrentMode));
+    modes.push_back(ListedModeJson(CurrentMode, QueriedDetails(), currentOk ? &current : nullptr));
   }
   Listing->push_back(std::move(entry));
 }
 
 void AddJsonResolutionChange(const ResolutionRequest& request, const DEVMODEA* current, LONG result) {
+  const json asked = request.ExactMilliHz != 0 ? HzJson(request.ExactMilliHz)
+                     : request.Frequency != 0  ? json(request.Frequency)
+                                               : json(nullptr);
+  // The current mode before the change is still the latest query's, with its details.
+  const json before =
+      current != nullptr ? CurrentModeJson(*current, current == &CurrentMode ? QueriedDetails() : nullptr) : json(nullptr);
   Document["change"] = {{"device", request.Device},
-                      {"width", request.Width},
-                      {"height", request.Height},
-                      {"refresh", request.Frequency != 0 ? json(request.Frequency) : json(nullptr)},
-                      {"test", request.Test},
-                      {"current", current != nullptr ? CurrentModeJson(*current) : json(nullptr)},
-                      {"result", ResultJson(result)}};
+                        {"width", request.Width},
+                        {"height", request.Height},
+                        {"refresh", asked},
+                        {"test", request.Test},
+                        {"current", before},
+                        {"result", ResultJson(result)},
+                        {"set", nullptr}};
+  // What the service shows after a change it made: the mode that was set, read back.
+  if (result == DISP_CHANGE_SUCCESSFUL && !request.Test) {
+    QueryMode(DisplayTable[request.Device], ENUM_CURRENT_SETTINGS);
+    if (LastCallOk) Document["change"]["set"] = CurrentModeJson(CurrentMode, QueriedDetails());
+  }
 }
 
 void AddJsonPrimaryChange(std::int32_t number, bool test, LONG result) {
@@ -85,8 +119,19 @@ void AddJsonPrimaryChange(std::int32_t number, bool test, LONG result) {
 void SetJsonRefusal(std::initializer_list<std::string_view> pieces) {
   std::string line;
   for (std::string_view piece : pieces) line += piece;
-  Document = {{"error", line}};
+  // A primary change made before the refusal (its listing after could not be read) stays
+  // told: the display service did change.
+  json made = Document.is_object() && Document.contains("primary") ? Document["primary"] : json(nullptr);
+  Document = json::object();
+  if (!made.is_null()) Document["primary"] = std::move(made);
+  Document["error"] = line;
   Listing = nullptr;
+}
+
+void SetJsonUsage(std::span<const std::string_view> lines) {
+  json usage = json::array();
+  for (std::string_view line : lines) usage.push_back(std::string(line));
+  Document = {{"usage", std::move(usage)}};
 }
 
 void WriteJsonReport() {

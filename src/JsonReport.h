@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "UTypes.h"
@@ -23,8 +24,12 @@ void AddJsonResolutionChange(const ResolutionRequest& request, const DEVMODEA* c
 // The primary change asked for and the service's answer.
 void AddJsonPrimaryChange(std::int32_t number, bool test, LONG result);
 
-// The whole document becomes {"error": line}, the line a text run would have written.
+// The whole document becomes {"error": line}, the line a text run would have written, beside
+// the primary change the run made before it, if any.
 void SetJsonRefusal(std::initializer_list<std::string_view> pieces);
+
+// The whole document becomes {"usage": [lines]}: switch H's text under switch J.
+void SetJsonUsage(std::span<const std::string_view> lines);
 
 // Writes the document, if anything was collected, as lines ended by CR LF.
 void WriteJsonReport();

@@ -5,6 +5,8 @@
 #include "JsonReport.h"
 #include "Output.h"
 #include "TextReport.h"
+#include "Usage.h"
+#include "platform/Console.h"
 
 ReportKind RunReport = ReportKind::Text;
 bool QuietMode = false;
@@ -15,12 +17,13 @@ bool JsonRun() { return RunReport == ReportKind::Json; }
 
 }  // namespace
 
-void Refuse(std::initializer_list<std::string_view> pieces) {
+void Refuse(std::initializer_list<std::string_view> pieces, std::string_view reason) {
   if (JsonRun()) {
     SetJsonRefusal(pieces);
   } else {
     WriteLine(pieces);
   }
+  if (!reason.empty()) WriteErrorLine({ModuleName(), ": ", reason});
   StopRun(1);
 }
 
@@ -66,6 +69,14 @@ void ReportPrimaryOutcome(std::int32_t number, bool test, LONG result) {
     AddJsonPrimaryChange(number, test, result);
   } else {
     WritePrimaryOutcomeText(number, test, result);
+  }
+}
+
+void ReportUsage() {
+  if (JsonRun()) {
+    SetJsonUsage(ShortUsageLines());
+  } else {
+    WriteUsage();
   }
 }
 

@@ -14,8 +14,9 @@ enum class ReportKind { Text, Json };
 extern ReportKind RunReport;  // chosen once, before the first step is reported
 extern bool QuietMode;        // switch Q: the listings are left out, the changes reported
 
-// A refusal: its one line (in a JSON run the document's error), then StopRun(1).
-[[noreturn]] void Refuse(std::initializer_list<std::string_view> pieces);
+// A refusal: its one line (in a JSON run the document's error), then StopRun(1). A reason,
+// when given, follows on standard error in one line: why, in words the user can act on.
+[[noreturn]] void Refuse(std::initializer_list<std::string_view> pieces, std::string_view reason = {});
 
 // A listing: its start, each device of DisplayTable in two steps (its record before its
 // current mode is read; then its current mode, in CurrentMode when currentOk, and the
@@ -34,6 +35,9 @@ void ReportResolutionOutcome(const ResolutionRequest& request, const DEVMODEA* c
 // A primary change and the service's answer (DISP_CHANGE_SUCCESSFUL for a test whose checks
 // passed: a test of a primary change makes no call).
 void ReportPrimaryOutcome(std::int32_t number, bool test, LONG result);
+
+// The short usage of switch H: its four lines, or under J the document that holds them.
+void ReportUsage();
 
 // The end of the report: a JSON run's document is written whole, also after a refusal.
 void FinishReport();

@@ -28,12 +28,12 @@ void MainSequence() {
     WriteHelp();
     return;
   }
+  RunReport = SwitchPresent('J') ? ReportKind::Json : ReportKind::Text;
   if (SwitchPresent('H')) {
-    WriteUsage();
+    ReportUsage();
     return;
   }
   QuietMode = SwitchPresent('Q');
-  RunReport = SwitchPresent('J') ? ReportKind::Json : ReportKind::Text;
   TestMode = SwitchPresent('T');
   const ChangeKind change = ChangeAsked();
   // A change runs on no word it did not understand: refused before the first display call.

@@ -34,6 +34,17 @@ void SetModeText() {
   ModeText.append(DecimalText(CurrentMode.dmPelsHeight));
 }
 
+// A rate asked with decimals, in Hz with the decimals it needs and at least one: 59.94, 60.0.
+std::string ExactRateText(std::int64_t milliHz) {
+  std::string text(DecimalText(milliHz / 1000));
+  text += '.';
+  const std::int64_t fraction = milliHz % 1000;
+  text += static_cast<char>('0' + fraction / 100);
+  if (fraction % 100 != 0) text += static_cast<char>('0' + fraction / 10 % 10);
+  if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
+  return text;
+}
+
 }  // namespace
 
 void WriteDeviceRecordText(std::int32_t number) {
@@ -93,8 +104,9 @@ void WriteCurrentResolutionText(std::int32_t number, const DEVMODEA* current) {
 }
 
 void WriteResolutionRequestText(const ResolutionRequest& request) {
-  const DecimalText rate(request.Frequency);
-  const bool rateAsked = request.Frequency != 0;
+  const std::string rate = request.ExactMilliHz != 0 ? ExactRateText(request.ExactMilliHz)
+                                                     : std::string(DecimalText(request.Frequency));
+  const bool rateAsked = request.Frequency != 0 || request.ExactMilliHz != 0;
   WriteLine({request.Test ? "Testing resolution " : "Changing resolution to ", DecimalText(request.Width), "x",
              DecimalText(request.Height), rateAsked ? " at " : "", rateAsked ? std::string_view(rate) : "",
              rateAsked ? " Hz" : "", " on device ", DecimalText(request.Device)});

@@ -20,5 +20,6 @@ struct ResolutionRequest {
   std::int32_t Width;      // pixels
   std::int32_t Height;     // pixels
   std::int32_t Frequency;  // Hz; 0: the current rate is kept
+  std::int64_t ExactMilliHz;  // a rate written with decimals, mHz, matched to 0.01 Hz; 0: none
   bool Test;               // tested, not made
 };

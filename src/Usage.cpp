@@ -75,6 +75,8 @@ void WriteHelp() {
   }
 }
 
+std::span<const std::string_view> ShortUsageLines() { return UsageLines; }
+
 void WriteUsage() {
   for (std::string_view line : UsageLines) WriteLine({line});
 }

@@ -2,11 +2,17 @@
 // usage that the words people type for help ask for. Both are written before any display call.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 // Whether an argument is exactly one of the words that ask for help: --help, -help, -? or /?.
 bool HelpAsked();
 
 // The whole usage: every switch with an example, and the device's name as its number's stand-in.
 void WriteHelp();
 
-// The four lines of switch H.
+// The four lines of switch H, each as one string.
+std::span<const std::string_view> ShortUsageLines();
+
+// The four lines of switch H, as text.
 void WriteUsage();

@@ -96,10 +96,13 @@ json JsonText(const std::string& bytes) {
   return utf8;
 }
 
-// What the terminal is shown of a text: each control character (1 to 31, 127) as "?".
+// What the terminal is shown of a text: each control character (1 to 31, 127) as "?", and on
+// Linux each C1 control: here the bytes 0x80 to 0x9F, as no text below holds a UTF-8 sequence
+// (no lead byte is followed by a continuation byte).
 std::string Shown(std::string text) {
   for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127 || (code >= 0x80 && code <= 0x9F)) c = '?';
   }
   return text;
 }
@@ -132,7 +135,7 @@ TEST(HostileAnswers, FullArraysOfEveryByte) {
                                   "Iterating display modess on device " + name + "...",
                                   "Mode  Resolution: 4294967295x0", "Mode ", "", "", "", ""}));
     EXPECT_EQ(run.Run.ExitCode, 0);
-    EXPECT_EQ(run.Run.Out.find_first_of("\x1b\x07\x7f"), std::string::npos);
+    EXPECT_EQ(run.Run.Out.find_first_of("\x1b\x07\x7f\x9b"), std::string::npos);
     // The service is still asked by the name it gave.
     for (const json& call : run.Calls("EnumDisplaySettingsA")) EXPECT_EQ(call.at("name"), JsonText(rawName));
 
@@ -140,6 +143,31 @@ TEST(HostileAnswers, FullArraysOfEveryByte) {
     EXPECT_EQ(change.Run.Out, Lines({"Device 0 Current resolution: 4294967295-4294967295 Bits: 4294967295",
                                      "Changing resolution to 1x1 on device 0",
                                      "Successful Change: " + name + " " + description, ""}));
+  }
+}
+
+// C1 controls (CSI, OSC, ... as UTF-8 or as lone bytes) are shown as "?" on Linux, as a terminal
+// obeys them; every other character beyond ASCII, and a byte of any UTF-8 sequence, stays.
+TEST(HostileAnswers, C1ControlsInNames) {
+  const std::tuple<std::string, std::string> cases[] = {
+      {"A\xc2\x9b" "2JB", "A?2JB"},                     // CSI in UTF-8
+      {"\xc2\x9d" "0;title\xc2\x9c", "?0;title?"},     // OSC ... ST in UTF-8
+      {"\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0"},    // the ends of C1, then a no-break space
+      {"\x9b" "31mX\x85", "?31mX?"},                   // lone bytes
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},  // é € and an emoji
+      {"\xe2\x82" "X", "\xe2?X"},                      // a sequence cut short: its 0x82 is lone
+      {"\xe9t\xe9", "\xe9t\xe9"},                     // Latin-1 bytes, no C1
+      {"\xc0\x9b", "\xc0?"},                           // an overlong lead: 0x9B is lone
+  };
+  for (const auto& [name, shown] : cases) {
+    SCOPED_TRACE(JsonText(name).dump());
+    const json machine = {{"devices", json::array({Device("D", "S", 5, Mode(800, 600))})}};
+    json named = machine;
+    named["devices"][0]["name"] = JsonText(name);
+    named["devices"][0]["string"] = JsonText(name);
+    const SimRun run = RunSim(named, {"/Q", "/D0", "/X1", "/Y1"});
+    EXPECT_EQ(run.Run.Out, Lines({"Device 0 Current resolution: 800-600 Bits: 32", "Changing resolution to 1x1 on device 0",
+                                  "Successful Change: " + shown + " " + shown, ""}));
   }
 }
 

@@ -23,14 +23,15 @@ std::string Written(const json& document) {
   return text + "\r\n";
 }
 
+// A listed mode at 59.94 Hz, not the current one, of a service that says nothing preferred.
 json Mode(std::uint32_t width, std::uint32_t height) {
-  return {{"width", width}, {"height", height}, {"bits", 32}, {"refresh", 60}};
+  return {{"width", width},       {"height", height},  {"bits", 32},          {"refresh", 60},
+          {"refresh_exact", 59.94}, {"current", false}, {"preferred", nullptr}, {"interlaced", false}};
 }
 
 json CurrentMode(std::uint32_t width, std::uint32_t height, const json& position) {
-  json mode = Mode(width, height);
-  mode["position"] = position;
-  return mode;
+  return {{"width", width},          {"height", height}, {"bits", 32}, {"refresh", 60},
+          {"refresh_exact", 59.94}, {"position", position}};
 }
 
 json Flags(std::uint32_t value) {
@@ -54,7 +55,8 @@ json Listing() { return {{"devices", Devices()}}; }
 json Change() {
   return {{"change",
            {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", nullptr}, {"test", false},
-            {"current", CurrentMode(800, 600, nullptr)}, {"result", Result("DISP_CHANGE_SUCCESSFUL", 0)}}}};
+            {"current", CurrentMode(800, 600, nullptr)}, {"result", Result("DISP_CHANGE_SUCCESSFUL", 0)},
+            {"set", CurrentMode(1024, 768, nullptr)}}}};
 }
 
 // What /J /P1 writes.
@@ -67,6 +69,21 @@ json PrimaryChange() {
 
 json Refusal(const std::string& line) { return {{"error", line}}; }
 
+// What /J /H writes.
+json ShortUsage() {
+  return {{"usage",
+           {"Usage: Tavelon.exe /H -    This help",
+            "       Tavelon.exe with no parameters - list current display devices and supported modes",
+            "       Tavelon.exe /Dn /Xxxx /Yyyy - set resolution of device n to xxx by yyy pixels",
+            "       Tavelon.exe /Q - Quiet mode - suppress console output"}}};
+}
+
+// What /J /P1 writes when the listing after the change cannot be read.
+json PrimaryThenNoDevice() {
+  return {{"primary", {{"device", 1}, {"test", false}, {"result", Result("DISP_CHANGE_SUCCESSFUL", 0)}}},
+          {"error", "Error EnumDisplayDevices for device 0"}};
+}
+
 // The document with the value at the place given (a JSON pointer), or without it (null).
 json With(json document, const std::string& at, const json& value) {
   document[json::json_pointer(at)] = value;
@@ -77,6 +94,9 @@ json Without(json document, const std::string& at) {
   document[pointer.parent_pointer()].erase(pointer.back());
   return document;
 }
+
+// The change with another result: nothing was set.
+json ChangeAnswered(const json& result) { return With(With(Change(), "/change/result", result), "/change/set", nullptr); }
 
 json TwelveDevices() {
   json document = Listing();
@@ -103,14 +123,37 @@ TEST(JsonSchema, DocumentsKeepOrBreakOneRule) {
   tested["primary"]["test"] = true;
   tested.erase("devices_after");
   const json changeAfterListing =
-      With(With(With(Listing(), "/change", Change()["change"]), "/change/refresh", 75), "/change/result",
-           Result(nullptr, 9));
+      With(With(With(With(Listing(), "/change", Change()["change"]), "/change/refresh", 75), "/change/result",
+                Result(nullptr, 9)),
+           "/change/set", nullptr);
   const Case cases[] = {
       // What the program writes.
       {"listing", Written(Listing()), ""},
       {"change alone (/Q)", Written(Change()), ""},
       {"listing, change at a rate, a result with no name", Written(changeAfterListing), ""},
       {"primary change and the listing after it", Written(PrimaryChange()), ""},
+      {"the short usage (/J /H)", Written(ShortUsage()), ""},
+      {"the short usage with a line missing", Written(With(ShortUsage(), "/usage", json::array({"Usage:"}))), "$.usage"},
+      {"the short usage beside a listing", Written(With(ShortUsage(), "/devices", Devices())), "$"},
+      {"a primary change, then no device read", Written(PrimaryThenNoDevice()), ""},
+      {"a tested primary change on a device not attached",
+       Written(With(With(Without(PrimaryChange(), "/devices_after"), "/primary/test", true), "/primary/result",
+                    Result("DISP_CHANGE_FAILED", -1))),
+       ""},
+      {"a primary change beside another refusal",
+       Written(With(PrimaryThenNoDevice(), "/error", "Primary is already set to 0 - nothing to do.")), "$.error"},
+      {"a rate asked with decimals", Written(With(Change(), "/change/refresh", 59.94)), ""},
+      {"the current, preferred and interlaced marks",
+       Written(With(With(With(Listing(), "/devices/0/modes/0/current", true), "/devices/0/modes/0/preferred", true),
+                    "/devices/0/modes/1/interlaced", true)),
+       ""},
+      {"a mode set by a tested change", Written(With(Change(), "/change/test", true)), "$.change"},
+      {"a mode set by a refused change", Written(With(Change(), "/change/result", Result("DISP_CHANGE_BADMODE", -2))),
+       "$.change"},
+      {"an exact rate as text", Written(With(Listing(), "/devices/0/modes/0/refresh_exact", "59.94")),
+       "$.devices[0].modes[0].refresh_exact"},
+      {"a mode without its exact rate", Written(Without(Listing(), "/devices/0/modes/1/refresh_exact")),
+       "$.devices[0].modes[1]"},
       {"tested primary change: no listing after it", Written(tested), ""},
       {"primary change alone (/Q)", Written(Without(Without(PrimaryChange(), "/devices"), "/devices_after")), ""},
       {"refusal", Written(Refusal("Cannot set primary to -1 - not a physical display.")), ""},
@@ -142,12 +185,12 @@ TEST(JsonSchema, DocumentsKeepOrBreakOneRule) {
       {"a change without its result", Written(Without(Change(), "/change/result")),
        "'result' is a required property"},
       {"a result whose name and code disagree",
-       Written(With(Change(), "/change/result", Result("DISP_CHANGE_BADMODE", -1))),
+       Written(ChangeAnswered(Result("DISP_CHANGE_BADMODE", -1))),
        "$.change.result.code: -2 was expected"},
-      {"a known code without its name", Written(With(Change(), "/change/result", Result(nullptr, -2))),
+      {"a known code without its name", Written(ChangeAnswered(Result(nullptr, -2))),
        "$.change.result.code"},
       {"a result name the program does not know",
-       Written(With(Change(), "/change/result", Result("DISP_CHANGE_BADDUALVIEW", -6))), "$.change.result.name"},
+       Written(ChangeAnswered(Result("DISP_CHANGE_BADDUALVIEW", -6))), "$.change.result.name"},
       {"a rate of 0 (the program writes null)", Written(With(Change(), "/change/refresh", 0)), "$.change.refresh"},
       {"a change of device 11", Written(With(Change(), "/change/device", 11)), "$.change.device"},
       {"a change and a primary change", Written(With(Change(), "/primary", PrimaryChange()["primary"])), "$.primary"},
@@ -157,8 +200,8 @@ TEST(JsonSchema, DocumentsKeepOrBreakOneRule) {
        "$.primary.test"},
       {"a listing after, with no primary change", Written(Without(PrimaryChange(), "/primary")),
        "'primary' is a required property"},
-      {"a tested primary change that failed",
-       Written(With(tested, "/primary/result", Result("DISP_CHANGE_FAILED", -1))), "$.primary.result.code"},
+      {"a tested primary change with an answer a test never gives",
+       Written(With(tested, "/primary/result", Result("DISP_CHANGE_BADMODE", -2))), "$.primary.result.code"},
       {"device numbers with a gap", Written(With(Listing(), "/devices/1/number", 2)), "$.devices[1].number"},
       {"an empty listing", Written(With(Listing(), "/devices", json::array())), "$.devices"},
       {"twelve devices", Written(TwelveDevices()), "$.devices"},
@@ -218,8 +261,10 @@ TEST(JsonDocumentCheck, EveryRunOfTheProgramIsChecked) {
       {"tavelon-sanitized", {"/j"}, drifted, StdOutKind::Pipe, true},
       {"wine", {"/build-windows/Tavelon.exe", "/J"}, drifted, StdOutKind::Pipe, true},
       {"tavelon", {"/J"}, Written(Listing()), StdOutKind::Pipe, false},
-      // No document: the usage text wins over J, /J /Q alone writes nothing, no J.
-      {"tavelon", {"/J", "/h"}, "Usage: Tavelon.exe /H -    This help\r\n", StdOutKind::Pipe, false},
+      // Under J the short usage is a document too.
+      {"tavelon", {"/J", "/h"}, drifted, StdOutKind::Pipe, true},
+      {"tavelon", {"/J", "/h"}, Written(ShortUsage()), StdOutKind::Pipe, false},
+      // No document: the whole usage wins over J, /J /Q alone writes nothing, no J.
       {"tavelon", {"/J", "-?"}, "Usage: tavelon [/Q] [/J]\r\n", StdOutKind::Pipe, false},
       {"tavelon-sim", {"--help", "-j"}, "Usage: tavelon-sim [/Q] [/J]\r\n", StdOutKind::Pipe, false},
       {"tavelon", {"/J", "--HELP"}, drifted, StdOutKind::Pipe, true},

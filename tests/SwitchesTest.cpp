@@ -75,6 +75,63 @@ TEST(RefreshRate, Table) {
   }
 }
 
+// F with decimals asks an exact rate: the record keeps the whole rate it rounds to, the exact
+// one rides behind it in the details (exact_mhz); a whole number asks as before, without them.
+TEST(ExactRate, Table) {
+  struct Case {
+    std::vector<std::string> Rate;  // the F switch, if any
+    std::string Announce;           // the rate in the announcing line, "" for none
+    std::int64_t ExactMilliHz;      // logged; 0: not asked
+    std::int64_t Frequency;         // the record's whole rate; -1: none asked
+    std::string Refusal;            // the one line of a refused run
+  };
+  const Case cases[] = {
+      {{"/F59.94"}, " at 59.94 Hz", 59940, 60, ""},
+      {{"/F59.940"}, " at 59.94 Hz", 59940, 60, ""},
+      {{"/F23.976"}, " at 23.976 Hz", 23976, 24, ""},
+      {{"-f60.0"}, " at 60.0 Hz", 60000, 60, ""},
+      {{"/F144.5"}, " at 144.5 Hz", 144500, 145, ""},
+      {{"/F0.4"}, " at 0.4 Hz", 400, 0, ""},
+      {{"/F60"}, " at 60 Hz", 0, 60, ""},
+      {{"/F0.000"}, "", 0, -1, ""},
+      {{}, "", 0, -1, ""},
+      {{"/F59.9401"}, "", 0, -1, "Cannot use switch F - \"59.9401\" is not a number."},
+      {{"/F59,94"}, "", 0, -1, "Cannot use switch F - \"59,94\" is not a number."},
+      {{"/F.5"}, "", 0, -1, "Cannot use switch F - \".5\" is not a number."},
+      {{"/F60."}, "", 0, -1, "Cannot use switch F - \"60.\" is not a number."},
+      {{"/F-59.94"}, "", 0, -1, "Cannot use switch F - \"-59.94\" is not a number."},
+      {{"/F4294967.296"}, "", 0, -1, "Cannot use switch F - \"4294967.296\" is out of range."},
+      {{"/F99999999999.5"}, "", 0, -1, "Cannot use switch F - \"99999999999.5\" is out of range."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Rate));
+    std::vector<std::string> arguments = {"/Q", "/D1", "/X1024", "/Y768"};
+    arguments.insert(arguments.end(), c.Rate.begin(), c.Rate.end());
+    const SimRun run = RunSim(TwoDevices(), arguments);
+    const std::vector<json> changes = run.Calls("ChangeDisplaySettingsExA");
+    if (!c.Refusal.empty()) {
+      EXPECT_EQ(run.Run.Out, Lines({c.Refusal}));
+      EXPECT_EQ(run.Run.ExitCode, 1);
+      EXPECT_TRUE(changes.empty());
+      continue;
+    }
+    EXPECT_EQ(run.Run.Out, Lines({"Device 1 Current resolution: 800-600 Bits: 16",
+                                  "Changing resolution to 1024x768" + c.Announce + " on device 1",
+                                  "Successful Change: " + Device2, ""}));
+    ASSERT_EQ(changes.size(), 1u);
+    const json& mode = changes[0].at("mode");
+    EXPECT_EQ(mode.contains("exact_mhz"), c.ExactMilliHz != 0);
+    EXPECT_EQ(mode.at("driver_extra"), c.ExactMilliHz != 0 ? 8 : 0);
+    if (c.ExactMilliHz != 0) {
+      EXPECT_EQ(mode.at("exact_mhz"), c.ExactMilliHz);
+    }
+    EXPECT_EQ((mode.at("fields").get<std::uint32_t>() & FrequencyField) != 0, c.Frequency >= 0);
+    if (c.Frequency >= 0) {
+      EXPECT_EQ(mode.at("frequency"), c.Frequency);
+    }
+  }
+}
+
 // T asks the service to test the change (CDS_TEST) and never to make one; a primary change
 // is tested by its refusal checks alone, with no call and no second listing.
 TEST(DryRun, Table) {
@@ -136,8 +193,11 @@ json Document(const SimRun& run) {
   return json::parse(run.Run.Out);
 }
 
+// A listed mode that is not the current one, of a service that gives whole rates and says
+// nothing preferred.
 json ModeOf(std::uint32_t width, std::uint32_t height, std::uint32_t bits, std::uint32_t refresh) {
-  return {{"width", width}, {"height", height}, {"bits", bits}, {"refresh", refresh}};
+  return {{"width", width},           {"height", height},  {"bits", bits},         {"refresh", refresh},
+          {"refresh_exact", refresh}, {"current", false}, {"preferred", false}, {"interlaced", false}};
 }
 
 // Every device with its flags, current mode and every mode (not only the first of each size).
@@ -152,7 +212,7 @@ TEST(JsonListing, DevicesModesAndFlags) {
   EXPECT_EQ(devices[0].at("description"), "Example Display Adapter");
   EXPECT_EQ(devices[0].at("flags"), json({{"value", 5}, {"attached", true}, {"primary", true}}));
   EXPECT_EQ(devices[0].at("current"), json({{"width", 1024}, {"height", 768}, {"bits", 32}, {"refresh", 60},
-                                            {"position", nullptr}}));
+                                            {"refresh_exact", 60.0}, {"position", nullptr}}));
   ASSERT_EQ(devices[0].at("modes").size(), 9u);
   EXPECT_EQ(devices[0].at("modes")[1], ModeOf(640, 480, 16, 60));
   EXPECT_EQ(devices[1].at("flags"), json({{"value", 1}, {"attached", true}, {"primary", false}}));
@@ -171,6 +231,8 @@ TEST(JsonListing, ActionsAndRefusals) {
   after["devices"][0]["flags"] = 1;
   after["devices"][1]["flags"] = 5;
   changed["after_change"] = after;
+  json noneAfter = TwoDevices();
+  noneAfter["after_change"] = {{"devices", json::array()}};
   struct Case {
     json Machine;
     std::vector<std::string> Arguments;
@@ -179,21 +241,21 @@ TEST(JsonListing, ActionsAndRefusals) {
     std::size_t Listings;  // devices listed: none, "devices", or both
   };
   const json result0 = {{"name", "DISP_CHANGE_SUCCESSFUL"}, {"code", 0}};
-  const json current1 = {{"width", 800}, {"height", 600}, {"bits", 16}, {"refresh", 60},
+  const json current1 = {{"width", 800}, {"height", 600}, {"bits", 16}, {"refresh", 60}, {"refresh_exact", 60.0},
                          {"position", {{"x", 1024}, {"y", 0}}}};
   const Case cases[] = {
       {TwoDevices(), {"/J", "/Q"}, nullptr, 0, 0},
       {TwoDevices(), {"/J", "/Q", "/D1", "/X1024", "/Y768", "/F75"},
        {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", 75}, {"test", false},
-                    {"current", current1}, {"result", result0}}}},
+                    {"current", current1}, {"result", result0}, {"set", current1}}}},
        0, 0},
       {WithResult("change_result", -2), {"/J", "/T", "/D1", "/X1024", "/Y768"},
        {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", nullptr}, {"test", true},
-                    {"current", current1}, {"result", {{"name", "DISP_CHANGE_BADMODE"}, {"code", -2}}}}}},
+                    {"current", current1}, {"result", {{"name", "DISP_CHANGE_BADMODE"}, {"code", -2}}}, {"set", nullptr}}}},
        0, 1},
       {WithResult("change_result", 9), {"/J", "/Q", "/D1", "/X1024", "/Y768"},
        {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", nullptr}, {"test", false},
-                    {"current", current1}, {"result", {{"name", nullptr}, {"code", 9}}}}}},
+                    {"current", current1}, {"result", {{"name", nullptr}, {"code", 9}}}, {"set", nullptr}}}},
        0, 0},
       {changed, {"/J", "/P1"}, {{"primary", {{"device", 1}, {"test", false}, {"result", result0}}}}, 0, 2},
       {changed, {"/J", "/T", "/P1"}, {{"primary", {{"device", 1}, {"test", true}, {"result", result0}}}}, 0, 1},
@@ -204,11 +266,28 @@ TEST(JsonListing, ActionsAndRefusals) {
        {{"error", "Cannot use switch X - \"99999999999\" is out of range."}}, 1, 0},
       {TwoDevices(), {"/J", "/Q", "/D\\\\.\\DISPLAY2", "/X1024", "/Y768", "/F75"},
        {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", 75}, {"test", false},
-                    {"current", current1}, {"result", result0}}}},
+                    {"current", current1}, {"result", result0}, {"set", current1}}}},
        0, 0},
       {changed, {"/J", "/Q", "/P\\\\.\\DISPLAY2"}, {{"primary", {{"device", 1}, {"test", false}, {"result", result0}}}},
        0, 0},
       {{{"devices", json::array()}}, {"/J"}, {{"error", "Error EnumDisplayDevices for device 0"}}, 1, 0},
+      // The change was made, and then no device could be read: the document keeps both.
+      {noneAfter, {"/J", "/P1"},
+       {{"primary", {{"device", 1}, {"test", false}, {"result", result0}}},
+        {"error", "Error EnumDisplayDevices for device 0"}},
+       1, 0},
+      {noneAfter, {"/J", "/Q", "/P1"},
+       {{"primary", {{"device", 1}, {"test", false}, {"result", result0}}},
+        {"error", "Error EnumDisplayDevices for device 0"}},
+       1, 0},
+      // Under J the short usage is a document too.
+      {TwoDevices(), {"/J", "/H"},
+       {{"usage",
+         {"Usage: Tavelon.exe /H -    This help",
+          "       Tavelon.exe with no parameters - list current display devices and supported modes",
+          "       Tavelon.exe /Dn /Xxxx /Yyyy - set resolution of device n to xxx by yyy pixels",
+          "       Tavelon.exe /Q - Quiet mode - suppress console output"}}},
+       0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Arguments));
@@ -246,6 +325,78 @@ TEST(JsonListing, NamesThatAreNotText) {
   EXPECT_NE(run.Run.Out.find(R"("description": "Caf\ufffd \ufffd\u007f")"), std::string::npos) << run.Run.Out;
   const json document = Document(run);
   EXPECT_EQ(document["devices"][0]["name"], "\x1b[31mDP\xc3\xa9\r\n");
+}
+
+// The JSON listing carries each mode's exact rate beside the rounded one and the marks the
+// service gives; a change holds the mode read back after it, and the rate as it was asked.
+TEST(ExactRate, JsonMarksAndTheModeSet) {
+  const auto mode = [](std::uint32_t width, std::uint32_t height, std::uint32_t hz, std::uint32_t milliHz) {
+    return json{{"width", width}, {"height", height}, {"bits", 32}, {"frequency", hz}, {"refresh_mhz", milliHz}};
+  };
+  json current = mode(800, 600, 60, 60317);
+  json modes = json::array({mode(1024, 768, 60, 60000), mode(1024, 768, 60, 59940), mode(1920, 1080, 60, 60000),
+                            current});
+  modes[1]["preferred"] = true;
+  modes[2]["interlaced"] = true;
+  modes[3]["is_current"] = true;
+  json machine = {{"devices", json::array({Device("DP-1", "Monitor", 5, current, modes)})}};
+  json after = machine;
+  after["devices"][0]["current"] = modes[1];
+  machine["after_change"] = after;
+
+  const json listed = Document(RunSim(machine, {"/J"})).at("devices")[0];
+  EXPECT_EQ(listed.at("current").at("refresh"), 60);
+  EXPECT_EQ(listed.at("current").at("refresh_exact"), 60.317);
+  const std::tuple<double, bool, json, bool> marks[] = {
+      {60.0, false, false, false}, {59.94, false, true, false}, {60.0, false, false, true}, {60.317, true, false, false}};
+  ASSERT_EQ(listed.at("modes").size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const auto& [exact, isCurrent, preferred, interlaced] = marks[i];
+    const json& shown = listed.at("modes")[i];
+    EXPECT_EQ(shown.at("refresh"), 60);
+    EXPECT_EQ(shown.at("refresh_exact"), exact);
+    EXPECT_EQ(shown.at("current"), isCurrent);
+    EXPECT_EQ(shown.at("preferred"), preferred);
+    EXPECT_EQ(shown.at("interlaced"), interlaced);
+  }
+
+  const json change = Document(RunSim(machine, {"/J", "/Q", "/D0", "/X1024", "/Y768", "/F59.94"})).at("change");
+  EXPECT_EQ(change.at("refresh"), 59.94);
+  EXPECT_EQ(change.at("current").at("refresh_exact"), 60.317);
+  EXPECT_EQ(change.at("set"), json({{"width", 1024}, {"height", 768}, {"bits", 32}, {"refresh", 60},
+                                    {"refresh_exact", 59.94}, {"position", nullptr}}));
+  EXPECT_EQ(Document(RunSim(machine, {"/J", "/Q", "/T", "/D0", "/X1024", "/Y768", "/F59.94"})).at("change").at("set"),
+            nullptr);
+}
+
+// A test of a primary change answers what the change would: a device that is not attached to
+// the desktop cannot become primary, in text and in the document, and the service is not asked.
+TEST(PrimaryTest, DeviceNotAttached) {
+  json machine = TwoDevices();
+  machine["devices"][1]["flags"] = 0;
+  machine["devices"].push_back(Device("\\\\.\\DISPLAY3", "Example Display Adapter", 1, Mode(640, 480)));
+  machine["devices"][1]["primary_result"] = -1;
+  const json failed = {{"name", "DISP_CHANGE_FAILED"}, {"code", -1}};
+  const std::tuple<std::vector<std::string>, std::string, json> cases[] = {
+      {{"/Q", "/T", "/P1"}, Lines({"Error DISP_CHANGE_FAILED", ""}), nullptr},
+      {{"/Q", "/P1"}, Lines({"Error DISP_CHANGE_FAILED", ""}), nullptr},
+      {{"/Q", "/T", "/P2"}, Lines({"Successful Test: Primary can be set to 2  \\\\.\\DISPLAY3 Example Display Adapter", ""}),
+       nullptr},
+      {{"/J", "/Q", "/T", "/P1"}, "", {{"primary", {{"device", 1}, {"test", true}, {"result", failed}}}}},
+  };
+  for (const auto& [arguments, out, document] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const SimRun run = RunSim(machine, arguments);
+    if (document.is_null()) {
+      EXPECT_EQ(run.Run.Out, out);
+    } else {
+      EXPECT_EQ(Document(run), document);
+    }
+    EXPECT_EQ(run.Run.ExitCode, 0);
+    const bool test = arguments[arguments.size() - 2] == "/T";
+    EXPECT_EQ(run.Calls("ChangeDisplaySettingsExA").size(), test ? 0u : 1u);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #ifdef _WIN32
 
@@ -41,6 +42,8 @@ constexpr DWORD DM_PELSWIDTH = 0x00080000;
 constexpr DWORD DM_PELSHEIGHT = 0x00100000;
 constexpr DWORD DM_DISPLAYFLAGS = 0x00200000;
 constexpr DWORD DM_DISPLAYFREQUENCY = 0x00400000;
+
+constexpr DWORD DM_INTERLACED = 0x00000002;  // in dmDisplayFlags
 
 constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
 constexpr LONG DISP_CHANGE_RESTART = 1;
@@ -105,6 +108,35 @@ static_assert(offsetof(DisplayDeviceShortA, DeviceName) == 4);
 static_assert(offsetof(DisplayDeviceShortA, DeviceString) == 36);
 static_assert(offsetof(DisplayDeviceShortA, StateFlags) == 164);
 
+// What a mode record cannot carry: its exact refresh rate and which mode it is. A service
+// outside Windows hands these over the way a Windows driver hands over its private data: in
+// the dmDriverExtra bytes right behind the record (at dmSize), when the caller offers at least
+// this many there; it then sets dmDriverExtra to this size. A change may carry them the same
+// way, to ask for an exact rate.
+struct DisplayModeDetails {
+  DWORD RefreshMilliHz;  // the exact refresh rate, mHz
+  DWORD Flags;           // MODE_DETAIL_*
+};
+constexpr DWORD MODE_DETAIL_CURRENT = 0x1;     // a listed mode: the device's current one
+constexpr DWORD MODE_DETAIL_PREFERRED = 0x2;   // a listed mode: the one the monitor prefers
+constexpr DWORD MODE_DETAIL_EXACT_RATE = 0x4;  // a change: match RefreshMilliHz to 0.01 Hz
+
+// A mode record with the room for its details behind it.
+struct DetailedDevMode {
+  DEVMODEA Mode;
+  DisplayModeDetails Details;
+};
+
+static_assert(sizeof(DisplayModeDetails) == 8);
+static_assert(offsetof(DetailedDevMode, Details) == sizeof(DEVMODEA));
+
+#ifdef _WIN32
+// The bytes behind a record are the driver's own on Windows: none are offered for details.
+constexpr WORD ModeDetailsOffered = 0;
+#else
+constexpr WORD ModeDetailsOffered = sizeof(DisplayModeDetails);
+#endif
+
 static_assert(sizeof(DEVMODEA) == 156);
 static_assert(offsetof(DEVMODEA, dmSize) == 36);
 static_assert(offsetof(DEVMODEA, dmDriverExtra) == 38);
@@ -124,6 +156,9 @@ inline BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDevice
                                flags);
 }
 
+// user32 has no more to say than that no device answered.
+inline std::string NoDeviceReason() { return {}; }
+
 #else
 
 // Non-zero: a device exists at deviceNumber and *record describes it (up to record->cb bytes).
@@ -140,5 +175,10 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode);
 // DISP_CHANGE_SUCCESSFUL (0) or a DISP_CHANGE_* failure.
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags,
                               LPVOID parameter);
+
+// After EnumDisplayDevicesA found no device 0: what was tried, in words a user can act on
+// (DISPLAY=:99 cannot be opened, no GNOME on the session bus, ...); empty when there is
+// nothing to add. Raw text: the caller shows it by the output layer's rules.
+std::string NoDeviceReason();
 
 #endif

@@ -152,7 +152,7 @@ BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA*
 
 BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
   CheckKnownDevice(deviceName);
-  Check(mode->dmSize == 156 && mode->dmDriverExtra == 0, "mode query record sizes");
+  Check(mode->dmSize == 156 && mode->dmDriverExtra == ModeDetailsOffered, "mode query record sizes");
   const FuzzDevice* device = DeviceNamed(deviceName);
   if (device == nullptr) return 0;
   if (modeNumber == ENUM_CURRENT_SETTINGS) {
@@ -164,6 +164,9 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
   Fill(device->Modes[modeNumber], *mode);
   return 1;
 }
+
+// The fuzzed machine tells no reason, as user32 does not.
+std::string NoDeviceReason() { return {}; }
 
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter) {
   CheckKnownDevice(deviceName);

@@ -56,7 +56,7 @@ bool WritesJsonDocument(const std::string& program, const std::vector<std::strin
     if ((runner != "wine" && runner != "wine64") || arguments.empty() || !IsOurProgram(arguments[0])) return false;
     first = 1;
   }
-  return HasSwitch(arguments, first, 'j') && !HasSwitch(arguments, first, 'h') && !HasHelpWord(arguments, first);
+  return HasSwitch(arguments, first, 'j') && !HasHelpWord(arguments, first);
 }
 
 std::string JsonDocumentProblem(const std::string& text) {

@@ -126,6 +126,9 @@ TEST_F(WineSwitches, JsonListingHoldsWhatTheProbeReads) {
       EXPECT_EQ(mode.at("height"), device.Modes[m].Height) << m;
       EXPECT_EQ(mode.at("bits"), device.Modes[m].Bits) << m;
       EXPECT_EQ(mode.at("refresh"), device.Modes[m].Frequency) << m;
+      // user32 lists whole rates and says nothing of a preferred mode.
+      EXPECT_EQ(mode.at("refresh_exact"), device.Modes[m].Frequency) << m;
+      EXPECT_EQ(mode.at("preferred"), nullptr) << m;
     }
   }
 }

@@ -28,13 +28,18 @@ void ExpectOneShownLine(const std::string& err, const std::string& what) {
 TEST(WaylandMessages, CompositorProtocolErrorIsOneShownLine) {
   const FakeCompositorRun compositor({{"protocols", {"wlroots"}}, {"manager_error", Hostile + "\n"}, {"outputs", {}}});
   const RunResult run = RunOn({compositor.RuntimeDir, compositor.Socket}, TAVELON_PATH, {});
-  ExpectOneShownLine(run.Err, "protocol error");
+  // The compositor's message, then the line that says what was tried.
+  const std::size_t firstEnd = run.Err.find("\r\n") + 2;
+  const std::string message = run.Err.substr(0, firstEnd);
+  ExpectOneShownLine(message, "protocol error");
   // libwayland's own words around the compositor's text: "interface@id: error code: text",
   // the line breaks that end it dropped.
-  EXPECT_TRUE(run.Err.starts_with("zwlr_output_manager_v1@")) << run.Err;
-  EXPECT_TRUE(run.Err.ends_with(": error 0: " + HostileShown + "\r\n")) << run.Err;
+  EXPECT_TRUE(message.starts_with("zwlr_output_manager_v1@")) << run.Err;
+  EXPECT_TRUE(message.ends_with(": error 0: " + HostileShown + "\r\n")) << run.Err;
   // The compositor is lost: no device can be read.
   EXPECT_EQ(run.Out, Lines({"Error EnumDisplayDevices for device 0"}));
+  EXPECT_EQ(run.Err.substr(firstEnd), Lines({"tavelon: no display device could be read: the compositor named by "
+                                             "WAYLAND_DISPLAY=" + compositor.Socket + " lists no output"}));
   EXPECT_EQ(run.ExitCode, 1);
 }
 
@@ -63,6 +68,23 @@ TEST(WaylandMessages, RuntimeDirThatCannotHoldTheSocketIsOneShownLine) {
     EXPECT_EQ(run.Err, test.Err) << test.What;
     EXPECT_EQ(run.Out, x11Only.Out) << test.What;
     EXPECT_EQ(run.ExitCode, 0) << test.What;
+  }
+}
+
+// A compositor that offers neither output protocol, with no bus and no X display: after the
+// refusal, one line says what each desktop answered, so the user knows what to fix.
+TEST(WaylandMessages, NoOutputProtocolIsNamed) {
+  for (const nlohmann::json& protocols : {nlohmann::json::array(), nlohmann::json::array({"wlroots"})}) {
+    SCOPED_TRACE(protocols.dump());
+    const FakeCompositorRun compositor({{"protocols", protocols}, {"outputs", nlohmann::json::array()}});
+    const RunResult run = RunOn({compositor.RuntimeDir, compositor.Socket}, TAVELON_PATH, {"/Q"});
+    EXPECT_EQ(run.Out, Lines({"Error EnumDisplayDevices for device 0"}));
+    const std::string compositorTried = "the compositor named by WAYLAND_DISPLAY=" + compositor.Socket;
+    EXPECT_EQ(run.Err, Lines({"tavelon: no display device could be read: " + compositorTried +
+                              (protocols.empty() ? " offers no output protocol; no session bus "
+                                                   "(DBUS_SESSION_BUS_ADDRESS is not set); DISPLAY is not set"
+                                                 : " lists no output")}));
+    EXPECT_EQ(run.ExitCode, 1);
   }
 }
 

@@ -107,6 +107,11 @@ TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
        AResized},
       {"rate not offered", Unchanged, {"/Q", "/D0", "/X800", "/Y600", "/F50"}, {"Error DISP_CHANGE_BADMODE"}, {},
        AsBefore},
+      // A rate with decimals: the mode of that size whose exact rate is the same to 0.01 Hz.
+      {"rate 59.94 exactly", Unchanged, {"/Q", "/D0", "/X800", "/Y600", "/F59.94"}, {"Successful Change: A Virtual A"},
+       ResizeASent, AResized},
+      {"rate 60.00 exactly: 59.94 is not it", Unchanged, {"/Q", "/D0", "/X800", "/Y600", "/F60.00"},
+       {"Error DISP_CHANGE_BADMODE"}, {}, AsBefore},
       // A test: the same configuration, tested and never applied.
       {"test", Unchanged, {"/Q", "/T", "/D0", "/X800", "/Y600"}, {"Successful Test: A Virtual A"},
        Configuration(1, {On("A", "1", 0, 0), On("B", "0", 800, 0)}, "test"), AsBefore},
@@ -221,6 +226,25 @@ TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
 
 // After a change the next listing shows the compositor's new state, read afresh in the same
 // run: /P lists the devices again.
+// The JSON listing carries each mode's exact rate and the marks the compositor gives: the
+// current mode and the preferred one; wlroots has no interlaced modes.
+TEST(WlrootsStandIn, JsonModesCarryExactRatesAndMarks) {
+  const FakeCompositorRun compositor(TwoHeads());
+  const RunResult run = RunOn({compositor.RuntimeDir, compositor.Socket}, TAVELON_PATH, {"/J"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  const nlohmann::json modes = nlohmann::json::parse(run.Out).at("devices")[0].at("modes");
+  const std::tuple<double, bool, bool> expected[] = {{60.0, true, true}, {59.94, false, false}, {75.0, false, false},
+                                                     {60.0, false, false}};
+  ASSERT_EQ(modes.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& [exact, current, preferred] = expected[i];
+    EXPECT_EQ(modes[i].at("refresh_exact"), exact) << i;
+    EXPECT_EQ(modes[i].at("current"), current) << i;
+    EXPECT_EQ(modes[i].at("preferred"), preferred) << i;
+    EXPECT_EQ(modes[i].at("interlaced"), false) << i;
+  }
+}
+
 TEST(WlrootsStandIn, ListingAfterPrimaryShowsTheNewState) {
   const FakeCompositorRun compositor(TwoHeads());
   const RunResult run = RunOn({compositor.RuntimeDir, compositor.Socket}, TAVELON_PATH, {"/P1"});

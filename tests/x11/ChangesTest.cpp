@@ -141,4 +141,20 @@ TEST_F(Changes, PrimaryOnAnOutputThatIsNotAttached) {
   }
 }
 
+// An output that is off cannot become the primary display: the change and its test answer
+// the same, DISP_CHANGE_FAILED, and the server's primary output stays.
+TEST(PrimaryOff, TestAnswersAsTheChange) {
+  DummyXServer server(3);
+  server.Xrandr({"--output", "DUMMY0", "--primary", "--output", "DUMMY1", "--off"});
+  const std::string before = server.Xrandr({"--query"});
+  ASSERT_NE(before.find("DUMMY2 connected"), std::string::npos) << before;
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/Q", "/T", "/P1"}, {"/Q", "/P1"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const RunResult run = RunTavelon(server, arguments);
+    EXPECT_EQ(run.Out, Lines({"Error DISP_CHANGE_FAILED", ""}));
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(server.Xrandr({"--query"}), before);
+  }
+}
+
 }  // namespace

@@ -103,27 +103,73 @@ TEST(ManyOutputs, ElevenOfTwelveListedInServerOrder) {
   EXPECT_EQ(run.ExitCode, 0);
 }
 
+// Standard error then names what was tried, in one line: no Wayland session here, no bus, and
+// what became of DISPLAY.
 TEST(NoServer, FailsAtOnceOnTheFirstDevice) {
   TempFolder folder;
+  const std::string tried = "tavelon: no display device could be read: no session bus (DBUS_SESSION_BUS_ADDRESS is not set); ";
   // A socket path that nothing listens on, and a display number with no server.
-  const std::vector<std::pair<std::string, bool>> displays = {
-      {"", false}, {"", true}, {":399", true}, {"unix:" + folder.File("nothing") + ".0", true}, {"::::", true}};
-  for (const auto& [display, set] : displays) {
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"/P1"}}) {
+  const std::string nothing = "unix:" + folder.File("nothing") + ".0";
+  const std::vector<std::tuple<std::string, bool, std::string>> displays = {
+      {"", false, "DISPLAY is not set"},
+      {"", true, "DISPLAY is not set"},
+      {":399", true, "DISPLAY=:399 cannot be opened"},
+      {nothing, true, "DISPLAY=" + nothing + " cannot be opened"},
+      {"::::", true, "DISPLAY=:::: cannot be opened"},
+      {":399\x1b]0;title\x07", true, "DISPLAY=:399?]0;title? cannot be opened"}};
+  for (const auto& [display, set, reason] : displays) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"/P1"}, {"/J"}}) {
       RunOptions options;
       options.Arguments = arguments;
+      options.Unset = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"};
       if (set) {
         options.Environment = {{"DISPLAY", display}};
       } else {
-        options.Unset = {"DISPLAY"};
+        options.Unset.push_back("DISPLAY");
       }
       options.TimeoutSeconds = 10;
       const RunResult run = RunProgram(TAVELON_PATH, options);
-      EXPECT_EQ(run.Out, Lines({"Error EnumDisplayDevices for device 0"})) << "DISPLAY=" << display;
-      EXPECT_EQ(run.Err, "") << "DISPLAY=" << display;
+      if (arguments != std::vector<std::string>{"/J"}) {
+        EXPECT_EQ(run.Out, Lines({"Error EnumDisplayDevices for device 0"})) << "DISPLAY=" << display;
+      }
+      EXPECT_EQ(run.Err, Lines({tried + reason})) << "DISPLAY=" << display;
       EXPECT_EQ(run.ExitCode, 1) << "DISPLAY=" << display;
       EXPECT_FALSE(run.TimedOut) << "DISPLAY=" << display;
     }
+  }
+}
+
+// Each desktop tried and what it answered, in the order tried: a compositor that cannot be
+// reached, a session bus without GNOME, then DISPLAY.
+TEST(NoServer, NamesEveryDesktopTried) {
+  TempFolder folder;
+  const std::string socket = folder.File("wayland-none");
+  const std::string bus = "unix:path=" + folder.File("bus-none");
+  const std::string x11 = "DISPLAY=:399 cannot be opened";
+  struct Tried {
+    std::vector<std::pair<std::string, std::string>> Environment;
+    std::string Reason;
+  };
+  const Tried cases[] = {
+      {{{"WAYLAND_DISPLAY", socket}},
+       "the compositor named by WAYLAND_DISPLAY=" + socket +
+           " cannot be reached; no session bus (DBUS_SESSION_BUS_ADDRESS is not set); " + x11},
+      {{{"DBUS_SESSION_BUS_ADDRESS", bus}}, "no GNOME on the session bus; " + x11},
+      {{{"WAYLAND_DISPLAY", socket}, {"DBUS_SESSION_BUS_ADDRESS", bus}},
+       "the compositor named by WAYLAND_DISPLAY=" + socket + " cannot be reached; no GNOME on the session bus; " + x11},
+  };
+  for (const Tried& c : cases) {
+    SCOPED_TRACE(c.Reason);
+    RunOptions options;
+    options.Unset = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"};
+    options.Environment = c.Environment;
+    options.Environment.push_back({"DISPLAY", ":399"});
+    options.Environment.push_back({"XDG_RUNTIME_DIR", folder.File("")});
+    options.TimeoutSeconds = 10;
+    const RunResult run = RunProgram(TAVELON_PATH, options);
+    EXPECT_EQ(run.Out, Lines({"Error EnumDisplayDevices for device 0"}));
+    EXPECT_EQ(run.Err, Lines({"tavelon: no display device could be read: " + c.Reason}));
+    EXPECT_EQ(run.ExitCode, 1);
   }
 }
 

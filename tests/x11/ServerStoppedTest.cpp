@@ -49,7 +49,9 @@ TEST(ServerStopped, BeforeTheRunNoDeviceIsRead) {
       }
       EXPECT_FALSE(run.TimedOut);
       EXPECT_EQ(run.Out, Lines({"Error EnumDisplayDevices for device 0"}));
-      EXPECT_EQ(run.Err, "");
+      EXPECT_EQ(run.Err, Lines({"tavelon: no display device could be read: no session bus "
+                                "(DBUS_SESSION_BUS_ADDRESS is not set); DISPLAY=" +
+                                server.Display + " cannot be opened"}));
       EXPECT_EQ(run.ExitCode, 1);
     }
     // Let go on, the server answers as before.

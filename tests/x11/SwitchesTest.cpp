@@ -74,6 +74,19 @@ TEST_F(Switches, RateAskedAndDryRun) {
       // The rate the current mode shows, asked for: the mode that rounds to it and is nearest.
       {"60 Hz asked at 59.94, same size", from5994, {"/D0", "/X1920", "/Y1080", "/F60"},
        {"Changing resolution to 1920x1080 at 60 Hz on device 0", success}, at5994},
+      // A rate with decimals is matched to each mode's exact rate, to the nearest 0.01 Hz.
+      {"59.94 Hz exactly", {}, {"/D0", "/X1280", "/Y720", "/F59.94"},
+       {"Changing resolution to 1280x720 at 59.94 Hz on device 0", success},
+       Dummy0Shows("2048x768", "1280x720+0+0 1280x720_5994 59.94")},
+      {"60.00 Hz exactly from 59.94", from5994, {"/D0", "/X1280", "/Y720", "/F60.00"},
+       {"Changing resolution to 1280x720 at 60.0 Hz on device 0", success},
+       Dummy0Shows("2048x768", "1280x720+0+0 1280x720_60 60.00")},
+      {"59.940 Hz at the larger size", {}, {"/D0", "/X1920", "/Y1080", "/F59.940"},
+       {"Changing resolution to 1920x1080 at 59.94 Hz on device 0", success}, at5994},
+      {"59.9 Hz: no mode within 0.01 Hz", {}, {"/D0", "/X1280", "/Y720", "/F59.9"},
+       {"Changing resolution to 1280x720 at 59.9 Hz on device 0", "Error DISP_CHANGE_BADMODE"}, SetUpState},
+      {"test at 59.94 Hz", {}, {"/T", "/D0", "/X1280", "/Y720", "/F59.94"},
+       {"Testing resolution 1280x720 at 59.94 Hz on device 0", tested}, SetUpState},
       {"50 Hz", {}, {"/D0", "/X1920", "/Y1080", "/F50"},
        {"Changing resolution to 1920x1080 at 50 Hz on device 0", success},
        Dummy0Shows("2048x1080", "1920x1080+0+0 1920x1080_50 50.00")},
@@ -208,11 +221,59 @@ TEST_F(Switches, JsonListingAgreesWithXrandr) {
             << m;
         EXPECT_EQ(mode.at("refresh"), rounded) << m;
         EXPECT_EQ(mode.at("bits"), 32);
-        // The current mode's refresh is the same rounded number.
+        // The exact rate, as xrandr prints it to two decimals, and the marks xrandr shows.
+        EXPECT_NEAR(mode.at("refresh_exact").get<double>(), output.Modes[m].RefreshHz, 0.005) << m;
+        EXPECT_EQ(mode.at("current"), output.Modes[m].Current) << m;
+        EXPECT_EQ(mode.at("preferred"), output.Modes[m].Preferred) << m;
+        EXPECT_EQ(mode.at("interlaced"), output.Modes[m].Interlaced) << m;
+        // The current mode's refresh is the same rounded number, and the same exact one.
         if (output.Modes[m].Current) {
           EXPECT_EQ(current.at("refresh"), rounded);
+          EXPECT_EQ(current.at("refresh_exact"), mode.at("refresh_exact"));
         }
       }
+    }
+  }
+}
+
+// A change's document holds the mode the server shows after it, read back: its size and exact
+// rate, which xrandr confirms; nothing where no change was made.
+TEST_F(Switches, JsonChangeHoldsTheModeSet) {
+  struct SetCase {
+    std::vector<std::string> Arguments;
+    nlohmann::json Refresh;  // the rate the document says was asked
+    std::string Size;        // of the mode set; empty: "set" is null
+    double ExactHz;          // of the mode set
+  };
+  const SetCase cases[] = {
+      {{"/D0", "/X1280", "/Y720", "/F59.94"}, 59.94, "1280x720", 59.94},
+      {{"/D0", "/X1280", "/Y720", "/F60"}, 60, "1280x720", 60.00},
+      {{"/D0", "/X1920", "/Y1080"}, nullptr, "1920x1080", 59.94},
+      {{"/T", "/D0", "/X1280", "/Y720", "/F59.94"}, 59.94, "", 0},
+      {{"/D0", "/X1280", "/Y720", "/F59.9"}, 59.9, "", 0},
+  };
+  for (const SetCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Arguments));
+    SetUp();
+    std::vector<std::string> arguments = {"/J", "/Q"};
+    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+    const RunResult run = RunTavelon(*Server, arguments);
+    ASSERT_EQ(run.ExitCode, 0) << run.Out;
+    const nlohmann::json change = nlohmann::json::parse(run.Out).at("change");
+    EXPECT_EQ(change.at("refresh"), c.Refresh);
+    const nlohmann::json& set = change.at("set");
+    if (c.Size.empty()) {
+      EXPECT_EQ(set, nullptr);
+      continue;
+    }
+    ASSERT_TRUE(set.is_object()) << run.Out;
+    EXPECT_EQ(std::to_string(set.at("width").get<unsigned>()) + "x" + std::to_string(set.at("height").get<unsigned>()),
+              c.Size);
+    EXPECT_NEAR(set.at("refresh_exact").get<double>(), c.ExactHz, 0.005);
+    for (const XrandrMode& mode : XrandrVerbose(*Server).at(0).Modes) {
+      if (!mode.Current) continue;
+      EXPECT_EQ(mode.Size, c.Size);
+      EXPECT_NEAR(mode.RefreshHz, c.ExactHz, 0.005);
     }
   }
 }

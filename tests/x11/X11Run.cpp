@@ -102,7 +102,10 @@ std::vector<XrandrVerboseOutput> XrandrVerbose(const XServer& server) {
     } else if (!inOutput || line.empty() || line[0] != ' ') {
       if (!line.empty() && line[0] != ' ' && line[0] != '\t') inOutput = false;
     } else if (std::regex_search(line, match, modeLine)) {
-      outputs.back().Modes.push_back({"", 0, match[1].str().find("*current") != std::string::npos});
+      const std::string flags = match[1];
+      outputs.back().Modes.push_back({"", 0, flags.find("*current") != std::string::npos,
+                                      flags.find("+preferred") != std::string::npos,
+                                      flags.find("Interlace") != std::string::npos});
     } else if (std::regex_search(line, match, sizeLine)) {
       width = match[1];
     } else if (std::regex_search(line, match, rateLine) && !outputs.back().Modes.empty()) {

@@ -40,6 +40,8 @@ struct XrandrMode {
   std::string Size;  // "WIDTHxHEIGHT", unrotated
   double RefreshHz = 0;  // as xrandr prints it, two decimals
   bool Current = false;
+  bool Preferred = false;
+  bool Interlaced = false;
 };
 struct XrandrVerboseOutput {
   std::string Name;

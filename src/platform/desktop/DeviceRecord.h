@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -37,4 +38,60 @@ inline void FillModeRecord(DEVMODEA& record, DWORD width, DWORD height, DWORD bi
 inline void MakeCurrentModeRecord(DEVMODEA& record, LONG x, LONG y) {
   record.dmFields = (record.dmFields & ~DM_DISPLAYFREQUENCY) | DM_POSITION;
   record.dmPosition = {x, y};
+}
+
+// Writes a mode's details behind its record when the caller offered room for them
+// (dmDriverExtra), and says so in dmDriverExtra; a caller that offered none gets none.
+inline void FillModeDetails(DEVMODEA& record, DWORD refreshMilliHz, DWORD detailFlags) {
+  if (record.dmDriverExtra < sizeof(DisplayModeDetails)) return;
+  const DisplayModeDetails details{refreshMilliHz, detailFlags};
+  std::memcpy(reinterpret_cast<BYTE*>(&record) + record.dmSize, &details, sizeof details);
+  record.dmDriverExtra = sizeof details;
+}
+
+// The exact rate a change asks for, in mHz: present only when the request carries its details
+// with MODE_DETAIL_EXACT_RATE and asks a rate (DM_DISPLAYFREQUENCY).
+inline bool ExactRateAsked(const DEVMODEA& request, std::int64_t& milliHz) {
+  if ((request.dmFields & DM_DISPLAYFREQUENCY) == 0 || request.dmDriverExtra < sizeof(DisplayModeDetails)) {
+    return false;
+  }
+  DisplayModeDetails details;
+  std::memcpy(&details, reinterpret_cast<const BYTE*>(&request) + request.dmSize, sizeof details);
+  if ((details.Flags & MODE_DETAIL_EXACT_RATE) == 0) return false;
+  milliHz = details.RefreshMilliHz;
+  return true;
+}
+
+// An exact rate in Hz as mHz, as far as the details' field holds it.
+inline DWORD MilliHzOf(double refreshHz) {
+  const double milliHz = refreshHz * 1000 + 0.5;
+  if (!(milliHz >= 0)) return 0;
+  return milliHz < 4294967295.0 ? static_cast<DWORD>(milliHz) : 0xFFFFFFFFu;
+}
+
+// A rate in mHz to the nearest 0.01 Hz, halves up: how an exact rate is matched.
+inline std::int64_t CentiHz(std::int64_t milliHz) { return (milliHz + 5) / 10; }
+
+// A rate in mHz to the nearest whole Hz, halves up: the rate a mode record lists.
+inline std::int64_t WholeHz(std::int64_t milliHz) { return (milliHz + 500) / 1000; }
+
+// Whether a mode of this exact rate (mHz) is one the change asks for: the exact rate to the
+// nearest 0.01 Hz when one is asked (ExactRateAsked), else the whole rate in
+// dmDisplayFrequency; any mode when the change asks no rate.
+inline bool RateMatches(const DEVMODEA& request, std::int64_t modeMilliHz) {
+  std::int64_t askedMilliHz = 0;
+  if (ExactRateAsked(request, askedMilliHz)) return CentiHz(modeMilliHz) == CentiHz(askedMilliHz);
+  if ((request.dmFields & DM_DISPLAYFREQUENCY) == 0) return true;
+  return WholeHz(modeMilliHz) == std::int64_t(request.dmDisplayFrequency);
+}
+
+// The rate a change aims at among modes that match it, in mHz: the exact rate asked, else the
+// whole rate asked, else keepMilliHz (the current rate, kept).
+inline std::int64_t AimedMilliHz(const DEVMODEA& request, std::int64_t keepMilliHz) {
+  std::int64_t askedMilliHz = 0;
+  if (ExactRateAsked(request, askedMilliHz)) return askedMilliHz;
+  if ((request.dmFields & DM_DISPLAYFREQUENCY) != 0 && request.dmDisplayFrequency != 0) {
+    return std::int64_t(request.dmDisplayFrequency) * 1000;
+  }
+  return keepMilliHz;
 }

@@ -88,9 +88,12 @@ std::optional<LayoutRect> LogicalRect(const OutputDevice& device, const OutputMo
 // mHz to whole Hz, halves up; the widest refresh KWin can send fits.
 DWORD RoundedHz(std::int32_t milliHz) { return DWORD((std::int64_t(milliHz) + 500) / 1000); }
 
-void FillMode(DEVMODEA& record, const OutputMode& mode, std::int32_t transform) {
+// A mode's record and its details; KWin says nothing of interlacing.
+void FillMode(DEVMODEA& record, const OutputMode& mode, std::int32_t transform, bool current) {
   const Size size = OrientedSize(mode, transform);
   FillModeRecord(record, DWORD(size.Width), DWORD(size.Height), BitsPerPixel, RoundedHz(mode.RefreshMilliHz));
+  FillModeDetails(record, DWORD(std::max(mode.RefreshMilliHz, 0)),
+                  (current ? MODE_DETAIL_CURRENT : 0) | (mode.Preferred ? MODE_DETAIL_PREFERRED : 0));
 }
 
 // The first enabled device of that name; an empty name names none.
@@ -132,11 +135,10 @@ LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& re
   const Size shown = OrientedSize(*current, device.Transform);
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
   const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
-  // A rate asked for is one the mode rounds to, the mode nearest the asked number among
-  // them; without one, the mode nearest the current refresh.
+  // A rate asked for is one the mode rounds to (or an exact one, to the nearest 0.01 Hz), the
+  // mode nearest the asked number among them; without one, the mode nearest the current refresh.
   const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
-  const std::int64_t wantedMilliHz =
-      rateAsked ? std::int64_t(request.dmDisplayFrequency) * 1000 : std::int64_t(current->RefreshMilliHz);
+  const std::int64_t wantedMilliHz = AimedMilliHz(request, current->RefreshMilliHz);
   int chosen = -1;
   const auto distance = [&](int mode) {
     const std::int64_t difference = std::int64_t(device.Modes[std::size_t(mode)].RefreshMilliHz) - wantedMilliHz;
@@ -145,7 +147,7 @@ LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& re
   for (std::size_t i = 0; i < device.Modes.size(); ++i) {
     const Size size = OrientedSize(device.Modes[i], device.Transform);
     if (!Listed(device.Modes[i]) || DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
-    if (rateAsked && RoundedHz(device.Modes[i].RefreshMilliHz) != request.dmDisplayFrequency) continue;
+    if (rateAsked && !RateMatches(request, device.Modes[i].RefreshMilliHz)) continue;
     if (chosen < 0 || distance(int(i)) < distance(chosen)) chosen = int(i);
   }
   if (chosen < 0) return DISP_CHANGE_BADMODE;
@@ -233,13 +235,13 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
   if (modeNumber == ENUM_CURRENT_SETTINGS) {
     const OutputMode* current = CurrentMode(device);
     if (current == nullptr) return 0;
-    FillMode(*mode, *current, device.Transform);
+    FillMode(*mode, *current, device.Transform, true);
     MakeCurrentModeRecord(*mode, device.X, device.Y);
     return 1;
   }
   const int listed = ModeIndex(device, modeNumber);
   if (listed < 0) return 0;
-  FillMode(*mode, device.Modes[std::size_t(listed)], device.Transform);
+  FillMode(*mode, device.Modes[std::size_t(listed)], device.Transform, listed == device.CurrentMode);
   return 1;
 }
 

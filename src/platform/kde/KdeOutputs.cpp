@@ -54,7 +54,7 @@ void OnModeRefresh(void* data, kde_output_device_mode_v2*, std::int32_t refresh)
   static_cast<ModeObject*>(data)->Mode.RefreshMilliHz = refresh;
 }
 
-void OnModePreferred(void*, kde_output_device_mode_v2*) {}
+void OnModePreferred(void* data, kde_output_device_mode_v2*) { static_cast<ModeObject*>(data)->Mode.Preferred = true; }
 
 // The compositor destroys the mode after this event; so does the client, with its record.
 void OnModeRemoved(void* data, kde_output_device_mode_v2* proxy) {

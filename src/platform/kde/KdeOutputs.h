@@ -15,6 +15,7 @@ struct OutputMode {
   std::int32_t Width = 0;  // hardware pixels, before the device's transform
   std::int32_t Height = 0;
   std::int32_t RefreshMilliHz = 0;  // 0 when the mode tells none
+  bool Preferred = false;           // the compositor sent its preferred event
 };
 
 struct OutputDevice {

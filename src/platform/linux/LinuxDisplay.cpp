@@ -1,11 +1,16 @@
 // The Linux product's display service: the three display calls, forwarded to the service
 // chosen once per run. Only the choice belongs here; each service lives in its own folder.
+#include <cstdlib>
+#include <string>
+
 #include "../Console.h"
 #include "../DisplayService.h"
 #include "../kde/KdeDisplay.h"
 #include "../mutter/MutterBus.h"
 #include "../mutter/MutterDisplay.h"
+#include "../wayland/WaylandConnection.h"
 #include "../wlroots/WlrootsDisplay.h"
+#include "../x11/X11Connection.h"
 #include "../x11/X11Display.h"
 
 namespace {
@@ -47,7 +52,50 @@ bool ChangeWouldBypassGnome() {
   return true;
 }
 
+// An environment variable's value; empty when it is unset.
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// What each service that was tried found, in the order they are tried; empty for one that was
+// not tried (no WAYLAND_DISPLAY: not a Wayland session).
+std::string WaylandTried() {
+  const std::string name = Variable("WAYLAND_DISPLAY");
+  if (name.empty()) return {};
+  const std::string compositor = "the compositor named by WAYLAND_DISPLAY=" + name;
+  if (Chosen() == Service::Kde || Chosen() == Service::Wlroots) return compositor + " lists no output";
+  if (!wayland::Connected()) return compositor + " cannot be reached";
+  return compositor + " offers no output protocol";
+}
+
+std::string GnomeTried() {
+  if (Chosen() == Service::Kde || Chosen() == Service::Wlroots) return {};
+  if (Chosen() == Service::Mutter) return "GNOME's display interface lists no monitor";
+  if (Variable("DBUS_SESSION_BUS_ADDRESS").empty()) return "no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
+  if (mutter::BusLibraryMissing()) return "no GNOME: libsystemd.so.0 could not be loaded for the session bus";
+  return "no GNOME on the session bus";
+}
+
+std::string X11Tried() {
+  if (Chosen() != Service::X11) return {};
+  const std::string display = Variable("DISPLAY");
+  if (display.empty()) return "DISPLAY is not set";
+  if (!x11::ServerUsable()) return "DISPLAY=" + display + " cannot be opened";
+  return "the X server on DISPLAY=" + display + " lists no output through RandR";
+}
+
 }  // namespace
+
+std::string NoDeviceReason() {
+  std::string reason;
+  for (const std::string& tried : {WaylandTried(), GnomeTried(), X11Tried()}) {
+    if (tried.empty()) continue;
+    if (!reason.empty()) reason += "; ";
+    reason += tried;
+  }
+  return reason;
+}
 
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD flags) {
   switch (Chosen()) {

@@ -152,12 +152,14 @@ bool ReadMode(sd_bus_message* message, Monitor& monitor) {
     if (std::isfinite(scale) && scale > 0) mode.Scales.push_back(scale);
   }
   if (read < 0 || Library->ExitContainer(message) < 0) return false;
-  int current = 0, interlaced = 0;
+  int current = 0, interlaced = 0, preferred = 0;
   const bool ok = ReadProperties(message, [&](const char* key) {
     if (std::strcmp(key, "is-current") == 0) return ReadVariant(message, "b", &current);
+    if (std::strcmp(key, "is-preferred") == 0) return ReadVariant(message, "b", &preferred);
     return std::strcmp(key, "is-interlaced") == 0 && ReadVariant(message, "b", &interlaced);
   });
   mode.Interlaced = interlaced != 0;
+  mode.Preferred = preferred != 0;
   if (!Representable(mode)) return ok;
   if (current != 0) monitor.CurrentMode = static_cast<int>(monitor.Modes.size());
   monitor.Modes.push_back(std::move(mode));

@@ -15,6 +15,7 @@ struct MonitorMode {
   std::int32_t Height = 0;
   double RefreshHz = 0;      // finite, at least 0, rounds into 32 bits
   bool Interlaced = false;   // the is-interlaced property
+  bool Preferred = false;    // the is-preferred property
   std::vector<double> Scales;  // the scales Mutter supports with this mode, each finite and above 0
 };
 

@@ -143,10 +143,13 @@ bool CurrentLayout(const DisplayState& state, std::vector<LogicalMonitorLayout>&
 }
 
 // What a request asks of the refresh: a rate (DM_DISPLAYFREQUENCY with a number other than
-// 0, the hardware default), else none, and each monitor keeps nearest its own.
+// 0, the hardware default), or an exact one (its details), else none, and each monitor keeps
+// nearest its own.
 struct RefreshAsked {
   bool Rate = false;
   DWORD RateHz = 0;  // the modes whose refresh rounds to it, when Rate
+  bool Exact = false;
+  std::int64_t ExactMilliHz = 0;  // the modes of this rate to the nearest 0.01 Hz, when Exact
 };
 
 // The monitor's mode of that size on the desktop: only those whose refresh rounds to the
@@ -154,12 +157,15 @@ struct RefreshAsked {
 // refresh nearest the asked rate, else the monitor's current one. Null when it has none.
 const MonitorMode* ModeOfSize(const Monitor& monitor, std::uint32_t transform, DWORD width, DWORD height,
                               const RefreshAsked& asked, double currentHz) {
-  const double refreshHz = asked.Rate ? double(asked.RateHz) : currentHz;
+  const double refreshHz = asked.Exact ? double(asked.ExactMilliHz) / 1000 : asked.Rate ? double(asked.RateHz) : currentHz;
   const MonitorMode* chosen = nullptr;
   for (const MonitorMode& mode : monitor.Modes) {
     const Size size = OrientedSize(mode, transform);
     if (DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
-    if (asked.Rate && DWORD(Rounded(mode.RefreshHz)) != asked.RateHz) continue;
+    if (asked.Exact ? CentiHz(MilliHzOf(mode.RefreshHz)) != CentiHz(asked.ExactMilliHz)
+                    : asked.Rate && DWORD(Rounded(mode.RefreshHz)) != asked.RateHz) {
+      continue;
+    }
     if (chosen == nullptr || (chosen->Interlaced && !mode.Interlaced) ||
         (chosen->Interlaced == mode.Interlaced &&
          std::fabs(mode.RefreshHz - refreshHz) < std::fabs(chosen->RefreshHz - refreshHz))) {
@@ -224,8 +230,9 @@ Attempt ChangeMode(const DisplayState& state, const Monitor& monitor, const DEVM
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
   const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
 
-  const RefreshAsked asked{(request.dmFields & DM_DISPLAYFREQUENCY) != 0 && request.dmDisplayFrequency != 0,
-                           request.dmDisplayFrequency};
+  RefreshAsked asked{(request.dmFields & DM_DISPLAYFREQUENCY) != 0 && request.dmDisplayFrequency != 0,
+                     request.dmDisplayFrequency};
+  asked.Exact = ExactRateAsked(request, asked.ExactMilliHz);
 
   std::vector<const MonitorMode*> chosen;
   for (const std::string& connector : logical.Connectors) {
@@ -282,10 +289,15 @@ Attempt Change(LPCSTR deviceName, const DEVMODEA* mode, DWORD flags) {
   return {DISP_CHANGE_BADPARAM};
 }
 
-// A mode's record; the current mode's is made so by MakeCurrentModeRecord (DeviceRecord.h).
-void FillMode(DEVMODEA& record, const MonitorMode& mode, std::uint32_t transform) {
+// A mode's record and its details; the current mode's record is made so by
+// MakeCurrentModeRecord (DeviceRecord.h).
+void FillMode(DEVMODEA& record, const Monitor& monitor, std::size_t modeIndex, std::uint32_t transform) {
+  const MonitorMode& mode = monitor.Modes[modeIndex];
   const Size size = OrientedSize(mode, transform);
   FillModeRecord(record, DWORD(size.Width), DWORD(size.Height), BitsPerPixel, DWORD(Rounded(mode.RefreshHz)));
+  if (mode.Interlaced) record.dmDisplayFlags |= DM_INTERLACED;
+  const DWORD current = int(modeIndex) == monitor.CurrentMode ? MODE_DETAIL_CURRENT : 0;
+  FillModeDetails(record, MilliHzOf(mode.RefreshHz), current | (mode.Preferred ? MODE_DETAIL_PREFERRED : 0));
 }
 
 }  // namespace
@@ -314,12 +326,12 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
   const std::uint32_t transform = shownIn != nullptr ? shownIn->Transform : 0;
   if (modeNumber == ENUM_CURRENT_SETTINGS) {
     if (shownIn == nullptr || monitor->CurrentMode < 0) return 0;
-    FillMode(*mode, monitor->Modes[std::size_t(monitor->CurrentMode)], transform);
+    FillMode(*mode, *monitor, std::size_t(monitor->CurrentMode), transform);
     MakeCurrentModeRecord(*mode, shownIn->X, shownIn->Y);
     return 1;
   }
   if (modeNumber >= monitor->Modes.size()) return 0;
-  FillMode(*mode, monitor->Modes[modeNumber], transform);
+  FillMode(*mode, *monitor, modeNumber, transform);
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "../DisplayService.h"
+#include "../desktop/DeviceRecord.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ struct SimMode {
   DWORD Height = 0;  // pixels
   DWORD Bits = 0;    // per pixel
   DWORD Frequency = 0;  // Hz
+  DWORD RefreshMilliHz = 0;  // the exact rate; the fixture's "refresh_mhz", else Frequency's
+  DWORD DetailFlags = 0;     // MODE_DETAIL_*: "is_current", "preferred"
+  bool Interlaced = false;
   DWORD Fields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
   LONG X = 0;
   LONG Y = 0;
@@ -42,6 +47,7 @@ struct SimDevice {
 using SimDevices = std::vector<SimDevice>;
 
 bool Loaded = false;
+std::string NoDeviceText;  // the fixture's "no_device_reason"
 SimDevices Before;
 std::optional<SimDevices> AfterChange;
 bool Changed = false;
@@ -110,6 +116,11 @@ SimMode ModeOf(const json& object) {
   mode.Height = Unsigned(object, "height", 0);
   mode.Bits = Unsigned(object, "bits", 0);
   mode.Frequency = Unsigned(object, "frequency", 0);
+  mode.RefreshMilliHz = Unsigned(object, "refresh_mhz", static_cast<DWORD>(std::min<std::uint64_t>(
+                                                            std::uint64_t(mode.Frequency) * 1000, 0xFFFFFFFFu)));
+  if (object.value("is_current", false)) mode.DetailFlags |= MODE_DETAIL_CURRENT;
+  if (object.value("preferred", false)) mode.DetailFlags |= MODE_DETAIL_PREFERRED;
+  mode.Interlaced = object.value("interlaced", false);
   mode.Fields = Unsigned(object, "fields", mode.Fields);
   mode.X = Signed(object, "x");
   mode.Y = Signed(object, "y");
@@ -146,6 +157,7 @@ void LoadMachine() {
   try {
     const json machine = json::parse(file);
     Before = DevicesOf(machine);
+    NoDeviceText = BytesOf(machine.value("no_device_reason", json("")), 4096, "no_device_reason");
     if (machine.contains("after_change")) AfterChange = DevicesOf(machine.at("after_change"));
   } catch (const json::exception& error) {
     FixtureError(std::string(path) + ": " + error.what());
@@ -188,14 +200,20 @@ void FillMode(const SimMode& from, DEVMODEA& mode) {
   mode.dmPelsWidth = from.Width;
   mode.dmPelsHeight = from.Height;
   mode.dmDisplayFrequency = from.Frequency;
+  if (from.Interlaced) mode.dmDisplayFlags = DM_INTERLACED;
+  FillModeDetails(mode, from.RefreshMilliHz, from.DetailFlags);
 }
 
+// A change's mode as logged; an exact rate it carries in its details is logged as exact_mhz.
 json ModeJson(const DEVMODEA& mode) {
-  return {{"width", mode.dmPelsWidth},       {"height", mode.dmPelsHeight},
-          {"bits", mode.dmBitsPerPel},       {"frequency", mode.dmDisplayFrequency},
-          {"fields", mode.dmFields},         {"x", mode.dmPosition.x},
-          {"y", mode.dmPosition.y},          {"size", mode.dmSize},
-          {"driver_extra", mode.dmDriverExtra}};
+  json logged = {{"width", mode.dmPelsWidth},       {"height", mode.dmPelsHeight},
+                 {"bits", mode.dmBitsPerPel},       {"frequency", mode.dmDisplayFrequency},
+                 {"fields", mode.dmFields},         {"x", mode.dmPosition.x},
+                 {"y", mode.dmPosition.y},          {"size", mode.dmSize},
+                 {"driver_extra", mode.dmDriverExtra}};
+  std::int64_t exactMilliHz = 0;
+  if (ExactRateAsked(mode, exactMilliHz)) logged["exact_mhz"] = exactMilliHz;
+  return logged;
 }
 
 }  // namespace
@@ -235,6 +253,11 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
          {"result", answer != nullptr ? 1 : 0}});
   }
   return answer != nullptr ? 1 : 0;
+}
+
+std::string NoDeviceReason() {
+  LoadMachine();
+  return NoDeviceText;
 }
 
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD flags, LPVOID) {

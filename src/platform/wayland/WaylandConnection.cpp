@@ -86,11 +86,21 @@ const wl_callback_listener SyncListener = {OnSyncDone};
 
 }  // namespace
 
-const std::vector<Global>& Globals() {
+namespace {
+
+bool ConnectedOnce() {
   static const bool connected = Connect();
-  static const std::vector<Global> none;
-  return connected ? GlobalList : none;
+  return connected;
 }
+
+}  // namespace
+
+const std::vector<Global>& Globals() {
+  static const std::vector<Global> none;
+  return ConnectedOnce() ? GlobalList : none;
+}
+
+bool Connected() { return ConnectedOnce(); }
 
 const Global* FindGlobal(const char* interface) {
   for (const Global& global : Globals()) {

@@ -26,6 +26,9 @@ struct Global {
 // ReportMessage.
 const std::vector<Global>& Globals();
 
+// Whether Globals() reached the compositor and read its registry (which may be empty).
+bool Connected();
+
 // The first global of that interface; null when the compositor has none.
 const Global* FindGlobal(const char* interface);
 

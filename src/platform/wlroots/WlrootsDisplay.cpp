@@ -31,7 +31,7 @@ struct Mode {
   std::int32_t Width = 0;  // pixels, before the head's transform; 0: no size sent
   std::int32_t Height = 0;
   std::int32_t RefreshMhz = 0;  // 0: not sent (no fixed rate)
-  bool Preferred = false;
+  bool Preferred = false;       // the compositor sent its preferred event
 };
 
 struct Head {
@@ -225,9 +225,12 @@ Head* FindHead(LPCSTR deviceName) {
   return index >= 0 ? Heads[std::size_t(index)].get() : nullptr;
 }
 
-void FillMode(DEVMODEA& record, const Mode& mode, std::int32_t transform) {
-  const Size size = *ShownSize(mode, transform);
+// A mode's record and its details; wlroots has no interlaced modes.
+void FillMode(DEVMODEA& record, const Mode& mode, const Head& head) {
+  const Size size = *ShownSize(mode, head.Transform);
   FillModeRecord(record, DWORD(size.Width), DWORD(size.Height), BitsPerPixel, *RefreshHz(mode.RefreshMhz));
+  const DWORD current = &mode == head.CurrentMode ? MODE_DETAIL_CURRENT : 0;
+  FillModeDetails(record, DWORD(mode.RefreshMhz), current | (mode.Preferred ? MODE_DETAIL_PREFERRED : 0));
 }
 
 // --- changes ---
@@ -307,10 +310,10 @@ LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
   const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
   // wlroots has no interlaced modes: of that size, the refresh nearest the current one; a
-  // rate asked for is one the mode rounds to, the mode nearest the asked number among them.
+  // rate asked for is one the mode rounds to (or an exact one, to the nearest 0.01 Hz), the
+  // mode nearest the asked number among them.
   const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
-  const std::int64_t wantedMhz =
-      rateAsked ? std::int64_t(request.dmDisplayFrequency) * 1000 : std::int64_t(current->RefreshMhz);
+  const std::int64_t wantedMhz = AimedMilliHz(request, current->RefreshMhz);
   const Mode* chosen = nullptr;
   const auto distance = [wantedMhz](const Mode* mode) {
     const std::int64_t difference = std::int64_t(mode->RefreshMhz) - wantedMhz;
@@ -319,7 +322,7 @@ LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
   for (const Mode* mode : ListedModes(head)) {
     const Size size = *ShownSize(*mode, head.Transform);
     if (DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
-    if (rateAsked && *RefreshHz(mode->RefreshMhz) != request.dmDisplayFrequency) continue;
+    if (rateAsked && !RateMatches(request, mode->RefreshMhz)) continue;
     if (chosen == nullptr || distance(mode) < distance(chosen)) chosen = mode;
   }
   // A head that takes any size gets the one asked, at the rate asked or its own; a monitor
@@ -327,13 +330,12 @@ LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
   std::optional<Mode> custom;
   if (chosen == nullptr && TakesAnySize(head)) {
     constexpr DWORD largest = DWORD(std::numeric_limits<std::int32_t>::max());
-    if (width == 0 || height == 0 || width > largest || height > largest ||
-        (rateAsked && request.dmDisplayFrequency > largest / 1000)) {
+    if (width == 0 || height == 0 || width > largest || height > largest || (rateAsked && wantedMhz > largest)) {
       return DISP_CHANGE_BADMODE;
     }
     const bool turned = (head.Transform & 1) != 0;
     custom = Mode{nullptr, std::int32_t(turned ? height : width), std::int32_t(turned ? width : height),
-                  rateAsked ? std::int32_t(request.dmDisplayFrequency * 1000) : current->RefreshMhz, false};
+                  rateAsked ? std::int32_t(wantedMhz) : current->RefreshMhz, false};
     chosen = &*custom;
   }
   if (chosen == nullptr) return DISP_CHANGE_BADMODE;
@@ -426,13 +428,13 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
   if (modeNumber == ENUM_CURRENT_SETTINGS) {
     const Mode* current = ShownCurrentMode(*head);
     if (current == nullptr) return 0;
-    FillMode(*mode, *current, head->Transform);
+    FillMode(*mode, *current, *head);
     MakeCurrentModeRecord(*mode, head->X, head->Y);
     return 1;
   }
   const std::vector<const Mode*> listed = ListedModes(*head);
   if (modeNumber >= listed.size()) return 0;
-  FillMode(*mode, *listed[modeNumber], head->Transform);
+  FillMode(*mode, *listed[modeNumber], *head);
   return 1;
 }
 

@@ -28,6 +28,7 @@ struct ModeInfo {
   std::uint16_t Height = 0;  // pixels
   double RefreshHz = 0;      // from dot clock and totals, unrounded; 0 when the timings give none
   bool Progressive = true;   // neither interlaced nor double-scan
+  bool Interlaced = false;
 };
 
 struct CrtcState {
@@ -51,6 +52,7 @@ struct Device {
   DWORD StateFlags = 0;
   const CrtcState* Crtc = nullptr;      // the CRTC it drives, if any
   std::vector<xcb_randr_mode_t> Modes;  // in the server's order
+  std::size_t PreferredModes = 0;       // the first this many of Modes are the monitor's preferred
 };
 
 // The RandR state of the default screen: read in one pipelined batch, kept until a change.
@@ -213,7 +215,8 @@ bool ReadState() {
     const double refreshHz = RefreshOf(modes[i]);
     if (!FitsDword(refreshHz)) continue;
     State.Modes.push_back({modes[i].id, modes[i].width, modes[i].height, refreshHz,
-                           (modes[i].mode_flags & NotProgressive) == 0});
+                           (modes[i].mode_flags & NotProgressive) == 0,
+                           (modes[i].mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE) != 0});
   }
 
   // Every reply is collected, even after a failure, so that none is left behind.
@@ -278,7 +281,9 @@ bool ReadState() {
     }
     const xcb_randr_mode_t* outputModes = xcb_randr_get_output_info_modes(output.get());
     for (int m = 0; m < xcb_randr_get_output_info_modes_length(output.get()); ++m) {
-      if (FindMode(outputModes[m]) != nullptr) device.Modes.push_back(outputModes[m]);
+      if (FindMode(outputModes[m]) == nullptr) continue;
+      device.Modes.push_back(outputModes[m]);
+      if (m < output->num_preferred) device.PreferredModes = device.Modes.size();
     }
     State.Devices.push_back(std::move(device));
   }
@@ -343,14 +348,25 @@ Size OnDesktop(const ModeInfo& mode, std::uint16_t rotation) {
   return Rotated(rotation) ? Size{mode.Height, mode.Width} : Size{mode.Width, mode.Height};
 }
 
+// MODE_DETAIL_PREFERRED when the mode is one the device's monitor prefers.
+DWORD PreferredFlag(const Device& device, xcb_randr_mode_t mode) {
+  for (std::size_t i = 0; i < device.PreferredModes; ++i) {
+    if (device.Modes[i] == mode) return MODE_DETAIL_PREFERRED;
+  }
+  return 0;
+}
+
 std::uint16_t RotationOf(const Device& device) {
   return device.Crtc != nullptr ? device.Crtc->Rotation : std::uint16_t{XCB_RANDR_ROTATION_ROTATE_0};
 }
 
-// A mode's record; the current mode's is made so by MakeCurrentModeRecord (DeviceRecord.h).
-void FillMode(DEVMODEA& record, const ModeInfo& mode, std::uint16_t rotation) {
+// A mode's record and its details (detailFlags: current, preferred); the current mode's
+// record is made so by MakeCurrentModeRecord (DeviceRecord.h).
+void FillMode(DEVMODEA& record, const ModeInfo& mode, std::uint16_t rotation, DWORD detailFlags) {
   const Size size = OnDesktop(mode, rotation);
   FillModeRecord(record, DWORD(size.Width), DWORD(size.Height), RootBitsPerPixel, Rounded(mode.RefreshHz));
+  if (mode.Interlaced) record.dmDisplayFlags |= DM_INTERLACED;
+  FillModeDetails(record, MilliHzOf(mode.RefreshHz), detailFlags);
 }
 
 bool SetCrtc(const CrtcState& crtc, xcb_randr_mode_t mode, const std::vector<xcb_randr_output_t>& outputs) {
@@ -485,8 +501,9 @@ bool Better(const ModeInfo& mode, const ModeInfo& chosen, double refreshHz) {
 
 // A request with DM_DISPLAYFREQUENCY (and a rate other than 0, the hardware default) asks
 // for the modes whose refresh rounds to that number, the one nearest it among them: 60.00
-// before 59.94 for 60. Without it the current refresh is kept exactly where offered, else
-// the nearest taken.
+// before 59.94 for 60; with an exact rate in its details, for the modes of that rate to the
+// nearest 0.01 Hz. Without it the current refresh is kept exactly where offered, else the
+// nearest taken.
 LONG ChangeMode(const Device& device, const DEVMODEA& request, bool test) {
   if (device.Crtc == nullptr || device.Crtc->Mode == XCB_NONE) return DISP_CHANGE_FAILED;
   if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != RootBitsPerPixel) return DISP_CHANGE_BADMODE;
@@ -496,15 +513,22 @@ LONG ChangeMode(const Device& device, const DEVMODEA& request, bool test) {
   const Size currentSize = OnDesktop(*current, rotation);
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(currentSize.Width);
   const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(currentSize.Height);
+  std::int64_t exactMilliHz = 0;
+  const bool exactAsked = ExactRateAsked(request, exactMilliHz);
   const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0 && request.dmDisplayFrequency != 0;
-  const double refreshHz = rateAsked ? double(request.dmDisplayFrequency) : current->RefreshHz;
+  const double refreshHz = exactAsked  ? double(exactMilliHz) / 1000
+                           : rateAsked ? double(request.dmDisplayFrequency)
+                                       : current->RefreshHz;
   const ModeInfo* chosen = nullptr;
   for (xcb_randr_mode_t id : device.Modes) {
     const ModeInfo* mode = FindMode(id);
     if (mode == nullptr) continue;
     const Size size = OnDesktop(*mode, rotation);
     if (DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
-    if (rateAsked && Rounded(mode->RefreshHz) != request.dmDisplayFrequency) continue;
+    if (exactAsked ? CentiHz(MilliHzOf(mode->RefreshHz)) != CentiHz(exactMilliHz)
+                   : rateAsked && Rounded(mode->RefreshHz) != request.dmDisplayFrequency) {
+      continue;
+    }
     if (chosen == nullptr || Better(*mode, *chosen, refreshHz)) chosen = mode;
   }
   if (chosen == nullptr) return DISP_CHANGE_BADMODE;
@@ -531,14 +555,16 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
     if (device->Crtc == nullptr || device->Crtc->Mode == XCB_NONE) return 0;
     const ModeInfo* current = FindMode(device->Crtc->Mode);
     if (current == nullptr) return 0;
-    FillMode(*mode, *current, device->Crtc->Rotation);
+    FillMode(*mode, *current, device->Crtc->Rotation, MODE_DETAIL_CURRENT | PreferredFlag(*device, current->Id));
     MakeCurrentModeRecord(*mode, device->Crtc->X, device->Crtc->Y);
     return 1;
   }
   if (modeNumber >= device->Modes.size()) return 0;
   const ModeInfo* found = FindMode(device->Modes[modeNumber]);
   if (found == nullptr) return 0;
-  FillMode(*mode, *found, RotationOf(*device));
+  const bool isCurrent = device->Crtc != nullptr && device->Crtc->Mode == found->Id;
+  const DWORD preferred = modeNumber < device->PreferredModes ? MODE_DETAIL_PREFERRED : 0;
+  FillMode(*mode, *found, RotationOf(*device), (isCurrent ? MODE_DETAIL_CURRENT : 0) | preferred);
   return 1;
 }
 
@@ -551,6 +577,9 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
     result = DISP_CHANGE_FAILED;
   } else if (mode != nullptr) {
     result = ChangeMode(*device, *mode, test);
+  } else if ((flags & CDS_SET_PRIMARY) != 0 && (device->StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) == 0) {
+    // An output off the desktop cannot be its primary display, as on every other service.
+    result = DISP_CHANGE_FAILED;
   } else if ((flags & CDS_SET_PRIMARY) != 0 && test) {
     // Any listed output can be made primary; only the server could still refuse it.
     result = ConnectionUsable() ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
