@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <optional>
 
 #include "../desktop/DeviceRecord.h"
@@ -74,13 +75,23 @@ Size OrientedSize(const OutputMode& mode, std::int32_t transform) {
   return {mode.Width, mode.Height};
 }
 
-// What the device measures in KWin's logical space showing the mode: its size divided by the
-// scale, rounded. None when that leaves the 32-bit range.
+// KWin keeps every scale a whole number of 120ths (the unit of the fractional scale protocol)
+// and sends it as a wl_fixed, in 256ths: 1.2 arrives as 1.19921875. The nearest 120th is
+// KWin's own scale.
+double KwinScale(double sent) {
+  if (!(sent > 0)) return 1;
+  const double twelfths = std::round(sent * 120);
+  return twelfths >= 1 ? twelfths / 120 : sent;
+}
+
+// What the device measures in KWin's logical space showing the mode, as KWin's own geometry
+// has it: its size divided by KWin's scale, rounded to the nearest unit. None when that
+// leaves the 32-bit range.
 std::optional<LayoutRect> LogicalRect(const OutputDevice& device, const OutputMode& mode) {
   const Size size = OrientedSize(mode, device.Transform);
-  const double scale = device.Scale > 0 ? device.Scale : 1;
-  const double width = size.Width / scale + 0.5;
-  const double height = size.Height / scale + 0.5;
+  const double scale = KwinScale(device.Scale);
+  const double width = std::floor(size.Width / scale + 0.5);
+  const double height = std::floor(size.Height / scale + 0.5);
   if (!(width >= 1 && width <= INT32_MAX && height >= 1 && height <= INT32_MAX)) return std::nullopt;
   return LayoutRect{device.X, device.Y, std::int32_t(width), std::int32_t(height)};
 }
@@ -164,7 +175,10 @@ LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& re
   }
   const std::optional<LayoutRect> after = LogicalRect(device, device.Modes[std::size_t(chosen)]);
   if (devices.empty() || devices[changed] != target || !after) return DISP_CHANGE_FAILED;
-  const auto layout = ResizeInLayout(rects, changed, after->Width, after->Height);
+  // The primary keeps its place; without one among them, the changed device keeps its corner.
+  const auto primary = std::find(devices.begin(), devices.end(), std::size_t(PrimaryDevice(state)));
+  const std::size_t anchor = primary != devices.end() ? std::size_t(primary - devices.begin()) : changed;
+  const auto layout = ResizeInLayout(rects, changed, after->Width, after->Height, anchor);
   if (!layout) return DISP_CHANGE_FAILED;
 
   if (test) return DISP_CHANGE_SUCCESSFUL;

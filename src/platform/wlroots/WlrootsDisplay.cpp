@@ -4,6 +4,7 @@
 // protocol and the display records belongs here; the connection is wayland/'s.
 #include "WlrootsDisplay.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -224,18 +225,47 @@ void FillMode(DEVMODEA& record, const Mode& mode, std::int32_t transform) {
 
 // --- changes ---
 
-// The head's extent in layout coordinates: the mode's size on the desktop divided by the
-// scale, cut to whole units as wlroots does.
-std::optional<LayoutRect> LayoutOf(const Head& head, const Mode& mode) {
+// The scales a head's wl_fixed scale (256ths) can stand for in the compositor, which holds a
+// float: the nearest 120th, as a decimal from its configuration file gives it (1.2 is sent as
+// 1.19921875), and the sent value itself, as a client that set the scale through this protocol
+// left it. The nearest 120th first.
+std::vector<float> PossibleScales(wl_fixed_t sent) {
+  const double exact = wl_fixed_to_double(sent);
+  const double twelfths = std::round(exact * 120);
+  std::vector<float> scales;
+  if (twelfths >= 1 && std::fabs(twelfths / 120 - exact) <= 1.0 / 512) scales.push_back(float(twelfths / 120));
+  if (scales.empty() || scales.front() != float(exact)) scales.push_back(float(exact));
+  return scales;
+}
+
+// The head's extent in layout coordinates as wlroots computes it: the mode's size on the
+// desktop divided by the scale in float, cut to whole units.
+std::optional<LayoutRect> LayoutOf(const Head& head, const Mode& mode, float scale) {
   const std::optional<Size> size = ShownSize(mode, head.Transform);
-  if (!size || head.Scale <= 0) return std::nullopt;
-  const std::int64_t width = std::int64_t(size->Width) * 256 / head.Scale;
-  const std::int64_t height = std::int64_t(size->Height) * 256 / head.Scale;
-  if (width < 1 || height < 1 || width > std::numeric_limits<std::int32_t>::max() ||
-      height > std::numeric_limits<std::int32_t>::max()) {
-    return std::nullopt;
-  }
+  if (!size || !(scale > 0)) return std::nullopt;
+  const float width = float(size->Width) / scale;
+  const float height = float(size->Height) / scale;
+  if (!(width >= 1 && width < 2147483648.0f && height >= 1 && height < 2147483648.0f)) return std::nullopt;
   return LayoutRect{head.X, head.Y, std::int32_t(width), std::int32_t(height)};
+}
+
+// Which of the possible scales the compositor holds for the head: the one under which its
+// right or bottom edge meets another head's left or top edge, as in a layout the compositor
+// made or one a client laid edge to edge; the nearest 120th when none shows it.
+float ScaleOf(const Head& head) {
+  const std::vector<float> scales = PossibleScales(head.Scale);
+  const Mode* mode = ShownCurrentMode(head);
+  for (float scale : scales) {
+    const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(head, *mode, scale) : std::nullopt;
+    if (!rect) continue;
+    for (const auto& other : Heads) {
+      if (other.get() == &head || !other->Enabled) continue;
+      if (std::int64_t(rect->X) + rect->Width == other->X || std::int64_t(rect->Y) + rect->Height == other->Y) {
+        return scale;
+      }
+    }
+  }
+  return scales.front();
 }
 
 // What one configuration asks: for each head (in Heads' order) its new corner when on, and
@@ -271,7 +301,8 @@ Outcome Send(const Plan& plan, bool test) {
     if (mode != nullptr) zwlr_output_configuration_head_v1_set_mode(entry, mode->Proxy);
     zwlr_output_configuration_head_v1_set_position(entry, plan.Places[i].X, plan.Places[i].Y);
     zwlr_output_configuration_head_v1_set_transform(entry, head.Transform);
-    zwlr_output_configuration_head_v1_set_scale(entry, head.Scale);
+    // No scale: the compositor keeps its own, which the wl_fixed it sent only approximates
+    // (sending that back would change 1.2 into 1.19921875 and every logical size with it).
   }
   if (test) {
     zwlr_output_configuration_v1_test(configuration);
@@ -313,17 +344,20 @@ LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
   // Every head that is on must have a known extent, or the new layout cannot be stated.
   std::vector<LayoutRect> rects;
   std::size_t changed = 0;
+  std::optional<std::size_t> anchor;
   for (const auto& other : Heads) {
     if (!other->Enabled) continue;
     const Mode* mode = ShownCurrentMode(*other);
-    const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode) : std::nullopt;
+    const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode, ScaleOf(*other)) : std::nullopt;
     if (!rect) return DISP_CHANGE_FAILED;
     if (other.get() == &head) changed = rects.size();
+    if (other->X == 0 && other->Y == 0) anchor = rects.size();
     rects.push_back(*rect);
   }
-  const std::optional<LayoutRect> resized = LayoutOf(head, *chosen);
+  const std::optional<LayoutRect> resized = LayoutOf(head, *chosen, ScaleOf(head));
   if (!resized) return DISP_CHANGE_FAILED;
-  const auto layout = ResizeInLayout(rects, changed, resized->Width, resized->Height);
+  // The primary (the head at the origin) stays there; without one the changed head keeps its corner.
+  const auto layout = ResizeInLayout(rects, changed, resized->Width, resized->Height, anchor.value_or(changed));
   if (!layout) return DISP_CHANGE_FAILED;
   plan.Places.clear();
   std::size_t next = 0;
@@ -345,7 +379,7 @@ LONG PlanPrimary(const Head& head, Plan& plan) {
       const std::int64_t x = other->X + dx;
       const std::int64_t y = other->Y + dy;
       const Mode* mode = ShownCurrentMode(*other);
-      const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode) : std::nullopt;
+      const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode, ScaleOf(*other)) : std::nullopt;
       const std::int64_t right = x + (rect ? rect->Width : 0);
       const std::int64_t bottom = y + (rect ? rect->Height : 0);
       constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
