@@ -141,15 +141,10 @@ struct Search {
   }
 };
 
-}  // namespace
-
-bool Touching(const LayoutRect& a, const LayoutRect& b) { return BoxesTouch(BoxOf(a), BoxOf(b)); }
-bool Overlapping(const LayoutRect& a, const LayoutRect& b) { return BoxesOverlap(BoxOf(a), BoxOf(b)); }
-
-std::optional<std::vector<LayoutRect>> ResizeInLayout(const std::vector<LayoutRect>& rects, std::size_t changed,
-                                                      std::int32_t width, std::int32_t height, std::size_t anchor) {
+// ResizeInLayout over rectangles that are all different.
+std::optional<std::vector<LayoutRect>> PlaceDistinct(const std::vector<LayoutRect>& rects, std::size_t changed,
+                                                     std::int32_t width, std::int32_t height, std::size_t anchor) {
   const std::size_t count = rects.size();
-  if (changed >= count || anchor >= count || width < 1 || height < 1) return std::nullopt;
   Search search;
   for (const LayoutRect& rect : rects) search.Before.push_back(BoxOf(rect));
   search.TouchedBefore.assign(count, std::vector<bool>(count, false));
@@ -211,5 +206,36 @@ std::optional<std::vector<LayoutRect>> ResizeInLayout(const std::vector<LayoutRe
     if (!Fits(placed.X) || !Fits(placed.Y) || !Fits(placed.Right()) || !Fits(placed.Bottom())) return std::nullopt;
     result.push_back({std::int32_t(placed.X), std::int32_t(placed.Y), std::int32_t(placed.Width), std::int32_t(placed.Height)});
   }
+  return result;
+}
+
+}  // namespace
+
+bool Touching(const LayoutRect& a, const LayoutRect& b) { return BoxesTouch(BoxOf(a), BoxOf(b)); }
+bool Overlapping(const LayoutRect& a, const LayoutRect& b) { return BoxesOverlap(BoxOf(a), BoxOf(b)); }
+
+std::vector<std::size_t> MirrorGroup(const std::vector<LayoutRect>& rects, std::size_t member) {
+  std::vector<std::size_t> group;
+  for (std::size_t i = 0; i < rects.size() && member < rects.size(); ++i) {
+    if (rects[i] == rects[member]) group.push_back(i);
+  }
+  return group;
+}
+
+std::optional<std::vector<LayoutRect>> ResizeInLayout(const std::vector<LayoutRect>& rects, std::size_t changed,
+                                                      std::int32_t width, std::int32_t height, std::size_t anchor) {
+  if (changed >= rects.size() || anchor >= rects.size() || width < 1 || height < 1) return std::nullopt;
+  // Each mirror group is laid out as one rectangle.
+  std::vector<LayoutRect> distinct;
+  std::vector<std::size_t> groupOf;
+  for (const LayoutRect& rect : rects) {
+    const auto found = std::find(distinct.begin(), distinct.end(), rect);
+    groupOf.push_back(std::size_t(found - distinct.begin()));
+    if (found == distinct.end()) distinct.push_back(rect);
+  }
+  const auto placed = PlaceDistinct(distinct, groupOf[changed], width, height, groupOf[anchor]);
+  if (!placed) return std::nullopt;
+  std::vector<LayoutRect> result;
+  for (std::size_t group : groupOf) result.push_back((*placed)[group]);
   return result;
 }

@@ -25,7 +25,12 @@ constexpr std::int32_t LayoutSlack = 1;
 bool Touching(const LayoutRect& a, const LayoutRect& b);
 bool Overlapping(const LayoutRect& a, const LayoutRect& b);
 
-// The layout after rects[changed] takes the new size. Every pair of monitors that touched
+// The monitors at the same place and size as rects[member], itself included: a mirror group,
+// showing the same part of the desktop. In rects' order.
+std::vector<std::size_t> MirrorGroup(const std::vector<LayoutRect>& rects, std::size_t member);
+
+// The layout after rects[changed] takes the new size. A mirror group is laid out as one
+// monitor: the changed one's whole group takes the new size, every other group moves as one. Every pair of monitors that touched
 // still touches, none overlaps another, and rects[anchor] (the primary) keeps its corner;
 // every monitor keeps its size, each moves as a whole. Among such layouts the one chosen keeps
 // the changed monitor's corner where it can, moves what lies beyond its right (bottom) edge by

@@ -134,20 +134,12 @@ int FindNamedDevice(const OutputState& state, LPCSTR deviceName) {
 
 LONG ResultOf(Outcome outcome) { return outcome == Outcome::Applied ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED; }
 
-// With test, every check the change makes and no request: KWin has no test of a configuration.
-LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& request, bool test) {
-  const OutputDevice& device = state.Devices[target];
-  const OutputMode* current = CurrentMode(device);
-  if (current == nullptr) return DISP_CHANGE_FAILED;
-  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
-  const Size shown = OrientedSize(*current, device.Transform);
-  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
-  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
-  // A rate asked for is one the mode rounds to, the mode nearest the asked number among
-  // them; without one, the mode nearest the current refresh.
+// The device's mode of that size on the desktop: of those whose refresh rounds to the rate
+// asked for (when one is), the nearest the wanted refresh. -1 when it has none.
+int ModeOfSize(const OutputDevice& device, DWORD width, DWORD height, const DEVMODEA& request,
+               std::int64_t currentMilliHz) {
   const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
-  const std::int64_t wantedMilliHz =
-      rateAsked ? std::int64_t(request.dmDisplayFrequency) * 1000 : std::int64_t(current->RefreshMilliHz);
+  const std::int64_t wantedMilliHz = rateAsked ? std::int64_t(request.dmDisplayFrequency) * 1000 : currentMilliHz;
   int chosen = -1;
   const auto distance = [&](int mode) {
     const std::int64_t difference = std::int64_t(device.Modes[std::size_t(mode)].RefreshMilliHz) - wantedMilliHz;
@@ -159,7 +151,20 @@ LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& re
     if (rateAsked && RoundedHz(device.Modes[i].RefreshMilliHz) != request.dmDisplayFrequency) continue;
     if (chosen < 0 || distance(int(i)) < distance(chosen)) chosen = int(i);
   }
-  if (chosen < 0) return DISP_CHANGE_BADMODE;
+  return chosen;
+}
+
+// With test, every check the change makes and no request: KWin has no test of a configuration.
+// Devices at the same place and size (a mirror group) change together: each takes its mode of
+// the size asked for, or none does.
+LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& request, bool test) {
+  const OutputDevice& device = state.Devices[target];
+  const OutputMode* current = CurrentMode(device);
+  if (current == nullptr) return DISP_CHANGE_FAILED;
+  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
+  const Size shown = OrientedSize(*current, device.Transform);
+  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
+  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
 
   // The layout of every enabled device with a listed mode, in KWin's logical space.
   std::vector<LayoutRect> rects;
@@ -173,8 +178,21 @@ LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& re
     rects.push_back(*rect);
     devices.push_back(i);
   }
-  const std::optional<LayoutRect> after = LogicalRect(device, device.Modes[std::size_t(chosen)]);
-  if (devices.empty() || devices[changed] != target || !after) return DISP_CHANGE_FAILED;
+  if (devices.empty() || devices[changed] != target) return DISP_CHANGE_FAILED;
+
+  std::vector<DeviceChange> changes;
+  std::optional<LayoutRect> after;
+  for (std::size_t member : MirrorGroup(rects, changed)) {
+    const OutputDevice& mirror = state.Devices[devices[member]];
+    const int chosen = ModeOfSize(mirror, width, height, request, CurrentMode(mirror)->RefreshMilliHz);
+    if (chosen < 0) return DISP_CHANGE_BADMODE;
+    const std::optional<LayoutRect> rect = LogicalRect(mirror, mirror.Modes[std::size_t(chosen)]);
+    if (!rect) return DISP_CHANGE_FAILED;
+    // At different scales the members would part: no mode of theirs keeps the group whole.
+    if (after && (after->Width != rect->Width || after->Height != rect->Height)) return DISP_CHANGE_BADMODE;
+    after = rect;
+    changes.push_back({devices[member], chosen});
+  }
   // The primary keeps its place; without one among them, the changed device keeps its corner.
   const auto primary = std::find(devices.begin(), devices.end(), std::size_t(PrimaryDevice(state)));
   const std::size_t anchor = primary != devices.end() ? std::size_t(primary - devices.begin()) : changed;
@@ -182,10 +200,17 @@ LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& re
   if (!layout) return DISP_CHANGE_FAILED;
 
   if (test) return DISP_CHANGE_SUCCESSFUL;
-  std::vector<DeviceChange> changes = {{target, chosen}};
   for (std::size_t i = 0; i < rects.size(); ++i) {
     const LayoutRect& moved = (*layout)[i];
-    if (moved.X != rects[i].X || moved.Y != rects[i].Y) changes.push_back({devices[i], -1, true, moved.X, moved.Y});
+    if (moved.X == rects[i].X && moved.Y == rects[i].Y) continue;
+    const auto member = std::find_if(changes.begin(), changes.end(), [&](const DeviceChange& change) {
+      return change.Device == devices[i];
+    });
+    if (member != changes.end()) {
+      member->Moves = true, member->X = moved.X, member->Y = moved.Y;
+    } else {
+      changes.push_back({devices[i], -1, true, moved.X, moved.Y});
+    }
   }
   return ResultOf(ApplyChanges(changes));
 }
