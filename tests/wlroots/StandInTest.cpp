@@ -143,6 +143,36 @@ TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
        {"/Q", "/D0", "/X1280", "/Y720"}, {"Successful Change: A Virtual A"},
        Configuration(1, {On("A", "1", 0, 0), On("B", "0", 1067, 0)}),
        {{"A", "1280x720@60.000 +0+0"}, {"B", "800x600@60.000 +1067+0"}}},
+      // A mirrored pair: B at A's place and size. Both change together, or neither.
+      {"mirrored pair, change",
+       [](nlohmann::json& f) {
+         f["outputs"][1]["position"] = {0, 0};
+         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000), ModeOf(800, 600, 60000)};
+       },
+       ResizeA, {"Successful Change: A Virtual A"}, Configuration(1, {On("A", "1", 0, 0), On("B", "1", 0, 0)}),
+       {{"A", "800x600@59.939 +0+0"}, {"B", "800x600@60.000 +0+0"}}},
+      {"mirrored pair, test of the second at its size",
+       [](nlohmann::json& f) {
+         f["outputs"][1]["position"] = {0, 0};
+         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000), ModeOf(800, 600, 60000)};
+       },
+       {"/Q", "/T", "/D1", "/X1024", "/Y768"}, {"Successful Test: B Virtual B"},
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 0, 0)}, "test"),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "1024x768@60.000 +0+0"}}},
+      {"mirrored pair, a size one member lacks",
+       [](nlohmann::json& f) {
+         f["outputs"][1]["position"] = {0, 0};
+         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000)};
+       },
+       ResizeA, {"Error DISP_CHANGE_BADMODE"}, {}, {{"A", "1024x768@60.000 +0+0"}, {"B", "1024x768@60.000 +0+0"}}},
+      // The primary is the first head at the origin: B, sharing A's place, cannot become it.
+      {"mirrored pair, primary to the second",
+       [](nlohmann::json& f) {
+         f["outputs"][1]["position"] = {0, 0};
+         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000)};
+       },
+       {"/Q", "/P1"}, {"Error DISP_CHANGE_FAILED"}, {},
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "1024x768@60.000 +0+0"}}},
       // Turned by 90 degrees: sizes as the desktop shows them, the transform kept.
       {"turned listing",
        [](nlohmann::json& f) {

@@ -269,11 +269,10 @@ float ScaleOf(const Head& head) {
 }
 
 // What one configuration asks: for each head (in Heads' order) its new corner when on, and
-// the mode of the head being changed.
+// the modes of the heads being changed.
 struct Plan {
   std::vector<LayoutRect> Places;  // every head's; only the enabled ones' are used
-  const Head* Changed = nullptr;
-  const Mode* NewMode = nullptr;
+  std::vector<std::pair<const Head*, const Mode*>> NewModes;  // the heads whose mode changes
 };
 
 enum class Outcome { Succeeded, Failed, Cancelled };
@@ -297,7 +296,10 @@ Outcome Send(const Plan& plan, bool test) {
     }
     zwlr_output_configuration_head_v1* entry = zwlr_output_configuration_v1_enable_head(configuration, head.Proxy);
     configured.push_back(entry);
-    const Mode* mode = &head == plan.Changed ? plan.NewMode : head.CurrentMode;
+    const Mode* mode = head.CurrentMode;
+    for (const auto& [changed, newMode] : plan.NewModes) {
+      if (changed == &head) mode = newMode;
+    }
     if (mode != nullptr) zwlr_output_configuration_head_v1_set_mode(entry, mode->Proxy);
     zwlr_output_configuration_head_v1_set_position(entry, plan.Places[i].X, plan.Places[i].Y);
     zwlr_output_configuration_head_v1_set_transform(entry, head.Transform);
@@ -315,19 +317,13 @@ Outcome Send(const Plan& plan, bool test) {
   return answered ? *outcome : Outcome::Failed;
 }
 
-// The plan for a new size, or the reason there is none.
-LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
-  const Mode* current = ShownCurrentMode(head);
-  if (current == nullptr) return DISP_CHANGE_FAILED;
-  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
-  const Size shown = *ShownSize(*current, head.Transform);
-  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
-  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
-  // wlroots has no interlaced modes: of that size, the refresh nearest the current one; a
-  // rate asked for is one the mode rounds to, the mode nearest the asked number among them.
+// The head's mode of that size on the desktop. wlroots has no interlaced modes: of that size,
+// the refresh nearest the head's current one; a rate asked for is one the mode rounds to, the
+// mode nearest the asked number among them. Null when it has none.
+const Mode* ModeOfSize(const Head& head, DWORD width, DWORD height, const DEVMODEA& request) {
   const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
   const std::int64_t wantedMhz =
-      rateAsked ? std::int64_t(request.dmDisplayFrequency) * 1000 : std::int64_t(current->RefreshMhz);
+      rateAsked ? std::int64_t(request.dmDisplayFrequency) * 1000 : std::int64_t(head.CurrentMode->RefreshMhz);
   const Mode* chosen = nullptr;
   const auto distance = [wantedMhz](const Mode* mode) {
     const std::int64_t difference = std::int64_t(mode->RefreshMhz) - wantedMhz;
@@ -339,10 +335,23 @@ LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
     if (rateAsked && *RefreshHz(mode->RefreshMhz) != request.dmDisplayFrequency) continue;
     if (chosen == nullptr || distance(mode) < distance(chosen)) chosen = mode;
   }
-  if (chosen == nullptr) return DISP_CHANGE_BADMODE;
+  return chosen;
+}
+
+// The plan for a new size, or the reason there is none. Heads at the same place and size (a
+// mirror group) change together: each takes its mode of that size, or none does.
+LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
+  const Mode* current = ShownCurrentMode(head);
+  if (current == nullptr) return DISP_CHANGE_FAILED;
+  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
+  const Size shown = *ShownSize(*current, head.Transform);
+  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
+  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
+  if (ModeOfSize(head, width, height, request) == nullptr) return DISP_CHANGE_BADMODE;
 
   // Every head that is on must have a known extent, or the new layout cannot be stated.
   std::vector<LayoutRect> rects;
+  std::vector<const Head*> placed;
   std::size_t changed = 0;
   std::optional<std::size_t> anchor;
   for (const auto& other : Heads) {
@@ -351,19 +360,29 @@ LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
     const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode, ScaleOf(*other)) : std::nullopt;
     if (!rect) return DISP_CHANGE_FAILED;
     if (other.get() == &head) changed = rects.size();
-    if (other->X == 0 && other->Y == 0) anchor = rects.size();
+    if (other->X == 0 && other->Y == 0 && !anchor) anchor = rects.size();
     rects.push_back(*rect);
+    placed.push_back(other.get());
   }
-  const std::optional<LayoutRect> resized = LayoutOf(head, *chosen, ScaleOf(head));
-  if (!resized) return DISP_CHANGE_FAILED;
+  plan.NewModes.clear();
+  std::optional<LayoutRect> resized;
+  for (std::size_t member : MirrorGroup(rects, changed)) {
+    const Head& mirror = *placed[member];
+    const Mode* mode = ModeOfSize(mirror, width, height, request);
+    if (mode == nullptr) return DISP_CHANGE_BADMODE;
+    const std::optional<LayoutRect> rect = LayoutOf(mirror, *mode, ScaleOf(mirror));
+    if (!rect) return DISP_CHANGE_FAILED;
+    // At different scales the members would part: no mode of theirs keeps the group whole.
+    if (resized && (resized->Width != rect->Width || resized->Height != rect->Height)) return DISP_CHANGE_BADMODE;
+    resized = rect;
+    plan.NewModes.push_back({&mirror, mode});
+  }
   // The primary (the head at the origin) stays there; without one the changed head keeps its corner.
   const auto layout = ResizeInLayout(rects, changed, resized->Width, resized->Height, anchor.value_or(changed));
   if (!layout) return DISP_CHANGE_FAILED;
   plan.Places.clear();
   std::size_t next = 0;
   for (const auto& other : Heads) plan.Places.push_back(other->Enabled ? (*layout)[next++] : LayoutRect{});
-  plan.Changed = &head;
-  plan.NewMode = chosen;
   return DISP_CHANGE_SUCCESSFUL;
 }
 
@@ -389,7 +408,15 @@ LONG PlanPrimary(const Head& head, Plan& plan) {
     }
     plan.Places.push_back(place);
   }
-  plan.Changed = nullptr;
+  // The primary is the first head at the origin: a head that shares its place with one
+  // before it (a mirror group) cannot become it, and asking would change nothing.
+  for (std::size_t i = 0; i < Heads.size(); ++i) {
+    if (Heads[i]->Enabled && plan.Places[i].X == 0 && plan.Places[i].Y == 0) {
+      if (Heads[i].get() != &head) return DISP_CHANGE_FAILED;
+      break;
+    }
+  }
+  plan.NewModes.clear();
   return DISP_CHANGE_SUCCESSFUL;
 }
 
