@@ -77,11 +77,13 @@ struct Search {
   std::vector<bool> Placed;
   long Tried = 0;
 
-  // Whether the monitor just placed keeps its contacts and overlaps nothing placed so far.
+  // Whether the monitor just placed keeps its contacts and overlaps nothing placed so far
+  // that it did not overlap before (a layout made with overlaps, as X11 allows, is no reason
+  // to refuse a change elsewhere).
   bool Consistent(std::size_t monitor) const {
     for (std::size_t other = 0; other < After.size(); ++other) {
       if (other == monitor || !Placed[other]) continue;
-      if (BoxesOverlap(After[monitor], After[other])) return false;
+      if (BoxesOverlap(After[monitor], After[other]) && !BoxesOverlap(Before[monitor], Before[other])) return false;
       if (TouchedBefore[monitor][other] && !BoxesTouch(After[monitor], After[other])) return false;
     }
     return true;
@@ -210,9 +212,6 @@ std::optional<std::vector<LayoutRect>> PlaceDistinct(const std::vector<LayoutRec
 }
 
 }  // namespace
-
-bool Touching(const LayoutRect& a, const LayoutRect& b) { return BoxesTouch(BoxOf(a), BoxOf(b)); }
-bool Overlapping(const LayoutRect& a, const LayoutRect& b) { return BoxesOverlap(BoxOf(a), BoxOf(b)); }
 
 std::vector<std::size_t> MirrorGroup(const std::vector<LayoutRect>& rects, std::size_t member) {
   std::vector<std::size_t> group;

@@ -21,22 +21,19 @@ struct LayoutRect {
 // into each other) still touch, and rectangles that share no more than this do not overlap.
 constexpr std::int32_t LayoutSlack = 1;
 
-// Whether a and b share an edge over more than LayoutSlack units; whether they overlap.
-bool Touching(const LayoutRect& a, const LayoutRect& b);
-bool Overlapping(const LayoutRect& a, const LayoutRect& b);
-
 // The monitors at the same place and size as rects[member], itself included: a mirror group,
 // showing the same part of the desktop. In rects' order.
 std::vector<std::size_t> MirrorGroup(const std::vector<LayoutRect>& rects, std::size_t member);
 
-// The layout after rects[changed] takes the new size. A mirror group is laid out as one
-// monitor: the changed one's whole group takes the new size, every other group moves as one. Every pair of monitors that touched
-// still touches, none overlaps another, and rects[anchor] (the primary) keeps its corner;
-// every monitor keeps its size, each moves as a whole. Among such layouts the one chosen keeps
-// the changed monitor's corner where it can, moves what lies beyond its right (bottom) edge by
-// the difference in width (height), and keeps a neighbour aligned with its bottom (right)
-// edge aligned; where keeping the corner would break a contact the changed monitor keeps the
-// alignment it had with that neighbour instead. Empty ("refused") when no such layout is
-// found or a rectangle would leave the 32-bit range.
+// The layout after rects[changed] takes the new size. Every pair of monitors that touched
+// still touches, no two overlap that did not overlap before, and rects[anchor] (the primary)
+// keeps its corner; every monitor keeps its size and moves as a whole. A mirror group is laid
+// out as one monitor: the changed one's whole group takes the new size, every other group
+// moves as one. Among such layouts the one chosen keeps the changed monitor's corner where it
+// can, moves what lies beyond its right (bottom) edge by the difference in width (height), and
+// keeps a neighbour aligned with its bottom (right) edge aligned; where keeping the corner
+// would break a contact the changed monitor keeps the alignment it had with that neighbour
+// instead. Empty ("refused") when no such layout is found or a rectangle would leave the
+// 32-bit range.
 std::optional<std::vector<LayoutRect>> ResizeInLayout(const std::vector<LayoutRect>& rects, std::size_t changed,
                                                       std::int32_t width, std::int32_t height, std::size_t anchor);
