@@ -34,3 +34,14 @@ WINE_TEST_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 wine wi
 # what it takes for granted), lintian and blhc to check the package and its build log, groff
 # and mandoc to check the manual page.
 PACKAGE_TEST_PACKAGES=(build-essential dpkg-dev debhelper lintian blhc groff-base mandoc)
+# What makes the Debian 13 root on a Debian 12 machine.
+DEBIAN13_ROOT_PACKAGES=(debootstrap)
+# Debian 13's desktops, each with its own client to check against, for the tests that run the
+# programs built here among them (scripts/debian13-root): KWin 6 with kscreen-doctor (Qt 6's
+# Wayland platform), sway 1.10 and labwc 0.8 with swaymsg and wlr-randr, Mutter 48 on a private
+# bus read with gdbus and on the Xorg dummy, weston 14 with XWayland 24, Xvfb, Xephyr and
+# TigerVNC; what the test programs load (libxcb-randr, libXau, libstdc++) and python3-jsonschema
+# for the JSON check.
+DEBIAN13_TEST_PACKAGES=(kwin-wayland libkscreen-bin qt6-wayland sway labwc wlr-randr mutter dbus xwayland weston
+  libglib2.0-bin xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xauth xvfb xserver-xephyr
+  tigervnc-standalone-server libxcb-randr0 libxau6 libstdc++6 python3-jsonschema)

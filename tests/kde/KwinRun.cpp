@@ -24,9 +24,21 @@ std::vector<KscreenOutput> ParseKscreenDoctor(const std::string& text) {
   const std::regex line(
       R"(^Output: \d+ (\S+) (enabled|disabled) \S+(?: priority (\d+))? .*Modes: (.*) Geometry: (-?\d+),(-?\d+) (?:(\d+)x(\d+))?)");
   const std::regex current(R"(\d+:(\d+x\d+@\d+)\*)");
-  std::vector<KscreenOutput> outputs;
+  // Plasma 5's kscreen-doctor writes an output on one line when its output is no terminal,
+  // Plasma 6's on one line per property: both become one line per output, blanks as one.
+  std::vector<std::string> blocks;
   std::istringstream lines(text);
-  for (std::string text; std::getline(lines, text);) {
+  for (std::string line; std::getline(lines, line);) {
+    line = std::regex_replace(line, std::regex(R"(\s+)"), " ");
+    if (line.rfind("Output:", 0) == 0 || blocks.empty()) {
+      blocks.push_back(line);
+    } else {
+      blocks.back() += line.front() == ' ' ? line : " " + line;
+    }
+  }
+  std::vector<KscreenOutput> outputs;
+  for (std::string& text : blocks) {
+    if (text.back() != ' ') text += ' ';
     std::smatch match;
     if (!std::regex_search(text, match, line)) continue;
     KscreenOutput output;

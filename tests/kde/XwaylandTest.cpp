@@ -6,30 +6,36 @@
 #include <regex>
 
 #include "KwinRun.h"
+#include "XrandrNames.h"
 
 namespace {
 
-std::vector<std::string> DeviceNames(const std::string& listing) {
-  std::vector<std::string> names;
-  const std::regex name(R"re(Device Name: "([^"]*)")re");
-  for (auto it = std::sregex_iterator(listing.begin(), listing.end(), name); it != std::sregex_iterator(); ++it) {
-    names.push_back((*it)[1]);
+// The values of one field of each listed device, such as "Device Name".
+std::vector<std::string> Fields(const std::string& listing, const std::string& field) {
+  std::vector<std::string> values;
+  const std::regex value(field + R"re(: "([^"]*)")re");
+  for (auto it = std::sregex_iterator(listing.begin(), listing.end(), value); it != std::sregex_iterator(); ++it) {
+    values.push_back((*it)[1]);
   }
-  return names;
+  return values;
 }
 
 TEST(KwinXwayland, KdeServiceIsChosenOverXwaylandsX11) {
   const KwinSession session(KwinSession::Kind::VirtualXwayland);
   ASSERT_FALSE(session.XwaylandDisplay.empty());
   const RunResult both = RunTavelon(session, {}, session.XwaylandDisplay);
-  EXPECT_EQ(DeviceNames(both.Out), (std::vector<std::string>{"Virtual-0", "Virtual-1"})) << both.Out;
+  // XWayland 24 names its outputs after KWin's too: the device string tells the service.
+  EXPECT_EQ(Fields(both.Out, "Device Name"), (std::vector<std::string>{"Virtual-0", "Virtual-1"})) << both.Out;
+  EXPECT_EQ(Fields(both.Out, "Device String"), (std::vector<std::string>{"KWin", "KWin"})) << both.Out;
   EXPECT_EQ(both.ExitCode, 0);
 
   RunOptions options;
   options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "XAUTHORITY"};
   options.Environment = {{"DISPLAY", session.XwaylandDisplay}};
   const RunResult x11 = RunProgram(TAVELON_PATH, options);
-  EXPECT_EQ(DeviceNames(x11.Out), (std::vector<std::string>{"XWAYLAND0", "XWAYLAND1"})) << x11.Out;
+  EXPECT_EQ(Fields(x11.Out, "Device Name"), XrandrConnectedNames(session.XwaylandDisplay)) << x11.Out;
+  EXPECT_EQ(Fields(x11.Out, "Device String"),
+            (std::vector<std::string>{"The X.Org Foundation", "The X.Org Foundation"})) << x11.Out;
 }
 
 }  // namespace

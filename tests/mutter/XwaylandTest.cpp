@@ -5,6 +5,7 @@
 
 #include "MutterRun.h"
 #include "Sim.h"
+#include "XrandrNames.h"
 
 namespace {
 
@@ -20,8 +21,14 @@ TEST(Xwayland, ServiceFollowsTheSessionBus) {
 
   const MutterState beforeX11 = QueryState(session);
   const RunResult listing = RunTavelon({"", session.XwaylandDisplay, session.XwaylandAuthority}, {});
-  EXPECT_NE(listing.Out.find("Device Name: \"XWAYLAND0\""), std::string::npos) << listing.Out;
-  EXPECT_EQ(listing.Out.find("Meta-0"), std::string::npos);
+  // Through X11: XWayland's own names (XWayland 24 takes Mutter's) and the X server's vendor,
+  // never Mutter's.
+  const std::vector<std::string> names = XrandrConnectedNames(session.XwaylandDisplay, session.XwaylandAuthority);
+  ASSERT_FALSE(names.empty());
+  EXPECT_NE(listing.Out.find("Device Name: \"" + names[0] + "\"  \r\nDevice String: \"The X.Org Foundation\""),
+            std::string::npos)
+      << listing.Out;
+  EXPECT_EQ(listing.Out.find("MetaVendor"), std::string::npos) << listing.Out;
   const RunResult change = RunTavelon({"", session.XwaylandDisplay, session.XwaylandAuthority}, {"/Q", "/D0", "/X800", "/Y600"});
   EXPECT_NE(change.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), std::string::npos) << change.Out;
   EXPECT_EQ(QueryState(session).Monitors, beforeX11.Monitors);

@@ -81,7 +81,9 @@ std::vector<std::string> ServerCommand(XServerKind kind, int number, const std::
       return {"Xephyr", display, "-screen", size, "-nolisten", "tcp"};
     case XServerKind::Xvnc:
       // No RFB port: nothing here views it, and a port would be shared with other tests.
-      return {"Xvnc", display, "-geometry", size, "-SecurityTypes", "None", "-rfbport", "-1", "-nolisten", "tcp"};
+      // TigerVNC 1.15 wants somewhere to serve: a socket beside the log.
+      return {"Xvnc", display, "-geometry", size, "-SecurityTypes", "None", "-rfbport", "-1",
+              "-rfbunixpath", logFile + ".rfb", "-nolisten", "tcp"};
     case XServerKind::Xwayland:
       break;
   }

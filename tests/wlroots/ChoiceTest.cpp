@@ -18,6 +18,7 @@
 #include "FullListenQueue.h"
 #include "WlrootsRun.h"
 #include "XServer.h"
+#include "XrandrNames.h"
 
 namespace {
 
@@ -34,7 +35,10 @@ TEST(WaylandChoice, WestonWithoutOutputProtocolLeavesX11AsBefore) {
   const RunResult withWayland = RunOn({"/tmp", xwayland.WaylandSocket(), xwayland.Display}, TAVELON_PATH, {});
   const RunResult x11Only = RunOn({"/tmp", "", xwayland.Display}, TAVELON_PATH, {});
   EXPECT_EQ(withWayland.ExitCode, 0) << withWayland.Out << withWayland.Err;
-  EXPECT_NE(withWayland.Out.find("Device Name: \"XWAYLAND0\""), std::string::npos) << withWayland.Out;
+  EXPECT_NE(withWayland.Out.find("Device Name: \"" + XrandrConnectedNames(xwayland.Display).at(0) +
+                                 "\"  \r\nDevice String: \"The X.Org Foundation\""),
+            std::string::npos)
+      << withWayland.Out;
   EXPECT_EQ(withWayland.Out, x11Only.Out);
   // XWayland refuses changes on X11: the compositor owns the displays.
   const RunResult change = RunOn({"/tmp", xwayland.WaylandSocket(), xwayland.Display}, TAVELON_PATH,

@@ -38,6 +38,13 @@ std::vector<std::string> On(const std::string& head, const std::string& mode, in
           "zwlr_output_configuration_head_v1.set_transform [" + std::to_string(transform) + "]"};
 }
 
+// A head of a configuration given a custom mode, as the stand-in logs it.
+std::vector<std::string> OnCustom(const std::string& head, const std::string& mode, int x, int y, int transform = 0) {
+  std::vector<std::string> requests = On(head, "0", x, y, transform);
+  requests[1] = "zwlr_output_configuration_head_v1.set_custom_mode [" + mode + "]";
+  return requests;
+}
+
 // A configuration applied, or with end "test" only tested.
 std::vector<std::string> Configuration(int serial, const std::vector<std::vector<std::string>>& heads,
                                        const std::string& end = "apply") {
@@ -70,6 +77,9 @@ struct Case {
 };
 
 const auto Unchanged = [](nlohmann::json&) {};
+// A as wlroots shows an output with no modes of its own: one mode, its size, no rate, not
+// preferred.
+const auto AnySizeA = [](nlohmann::json& f) { f["outputs"][0]["modes"] = {{{"width", 1024}, {"height", 768}}}; };
 const std::vector<std::string> ResizeA = {"/Q", "/D0", "/X800", "/Y600"};
 const std::map<std::string, std::string> AsBefore = {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}};
 const std::map<std::string, std::string> AResized = {{"A", "800x600@59.939 +0+0"}, {"B", "800x600@60.000 +800+0"}};
@@ -221,6 +231,30 @@ TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
        {"Device Num: 0 Device Name: \"A\"  ", "EnumDisplaySettings returned 0"}, {}, {}},
       {"no current mode, change", [](nlohmann::json& f) { f["outputs"][0].erase("current_mode"); }, ResizeA,
        {"Error DISP_CHANGE_FAILED"}, {}, {}},
+      // A head with no modes of its own, shown with one mode of its current size and no
+      // preference as wlroots shows a headless or nested output, takes any size as a custom
+      // mode: at the rate asked, else at its own (none here); its own size is its mode.
+      {"any size", AnySizeA, {"/Q", "/D0", "/X1280", "/Y720"}, {"Successful Change: A Virtual A"},
+       Configuration(1, {OnCustom("A", "1280,720,0", 0, 0), On("B", "0", 1280, 0)}), {}},
+      {"any size at a rate", AnySizeA, {"/Q", "/D0", "/X1280", "/Y720", "/F50"}, {"Successful Change: A Virtual A"},
+       Configuration(1, {OnCustom("A", "1280,720,50000", 0, 0), On("B", "0", 1280, 0)}), {}},
+      {"any size, tested", AnySizeA, {"/Q", "/T", "/D0", "/X1280", "/Y720"}, {"Successful Test: A Virtual A"},
+       Configuration(1, {OnCustom("A", "1280,720,0", 0, 0), On("B", "0", 1280, 0)}, "test"), {}},
+      {"any size, its own", AnySizeA, {"/Q", "/D0", "/X1024", "/Y768"}, {"Successful Change: A Virtual A"},
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0)}), {}},
+      {"any size, turned",
+       [](nlohmann::json& f) {
+         AnySizeA(f);
+         f["outputs"][0]["transform"] = 1;
+         f["outputs"][1]["position"] = {768, 0};
+       },
+       {"/Q", "/D0", "/X720", "/Y1280"}, {"Successful Change: A Virtual A"},
+       Configuration(1, {OnCustom("A", "1280,720,0", 0, 0, 1), On("B", "0", 720, 0)}), {}},
+      // One mode, preferred: a monitor's own; never driven at a size it did not offer.
+      {"one preferred mode", [](nlohmann::json& f) { f["outputs"][0]["modes"] = {ModeOf(1024, 768, 60000, true)}; },
+       {"/Q", "/D0", "/X1280", "/Y720"}, {"Error DISP_CHANGE_BADMODE"}, {}, AsBefore},
+      {"any size, a rate past the protocol's numbers", AnySizeA, {"/Q", "/D0", "/X1280", "/Y720", "/F3000000"},
+       {"Error DISP_CHANGE_BADMODE"}, {}, {}},
   };
   for (const Case& test : cases) {
     nlohmann::json fixture = TwoHeads();

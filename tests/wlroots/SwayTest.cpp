@@ -2,7 +2,8 @@
 // wlr-randr's view of the same protocol. Sway 1.7's headless heads are on (swaymsg shows
 // them active with their sizes) but the output manager reports them off with one mode of no
 // size: the listing must say what the protocol says, and no change may turn a head off or be
-// reported successful unless sway then shows it.
+// reported successful unless sway then shows it. Sway 1.10 reports them as they are: on, with
+// one mode of their current size, and they take any size asked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,15 +16,16 @@
 
 namespace {
 
-// Sway's outputs: name -> "active 1024x768+0+0" or "inactive".
+// Sway's outputs: name -> "active 1024x768+0+0" (the rectangle on the desktop) or "inactive".
 std::map<std::string, std::string> SwayOutputs(const SwaySession& sway) {
   std::map<std::string, std::string> outputs;
+  const auto withSign = [](int number) { return (number < 0 ? "" : "+") + std::to_string(number); };
   for (const nlohmann::json& output : nlohmann::json::parse(sway.GetOutputs())) {
     const nlohmann::json& rect = output["rect"];
     outputs[output["name"]] = output["active"].get<bool>()
                                   ? "active " + std::to_string(rect["width"].get<int>()) + "x" +
-                                        std::to_string(rect["height"].get<int>()) + "+" +
-                                        std::to_string(rect["x"].get<int>()) + "+" + std::to_string(rect["y"].get<int>())
+                                        std::to_string(rect["height"].get<int>()) + withSign(rect["x"].get<int>()) +
+                                        withSign(rect["y"].get<int>())
                                   : "inactive";
   }
   return outputs;
@@ -91,6 +93,57 @@ TEST(Sway, NoChangeTurnsAHeadOffOrClaimsWhatSwayDoesNotShow) {
     }
     EXPECT_FALSE(run.TimedOut) << what;
   }
+}
+
+// Steps in order, each from the layout the one before left; sway's view after each.
+TEST(Sway, HeadsTakeAnySizeAndTheDesktopStaysInOnePiece) {
+  const SwaySession sway;
+  const std::map<std::string, std::string> heads = WlrRandrHeads(sway.Run("/usr/bin/wlr-randr", {}).Out);
+  if (heads.at("HEADLESS-1") == "off") GTEST_SKIP() << "this sway (1.7) reports its headless heads off";
+  const struct {
+    std::vector<std::string> Arguments;  // tavelon's, or swaymsg's when it starts with "output"
+    std::string Outcome;
+    std::map<std::string, std::string> After;
+  } steps[] = {
+      {{"/DHEADLESS-1", "/X1280", "/Y720"},
+       "Successful Change: HEADLESS-1 ",
+       {{"HEADLESS-1", "active 1280x720+0+0"}, {"HEADLESS-2", "active 800x600+1280+0"}}},
+      {{"/DHEADLESS-2", "/X1024", "/Y768", "/F50"},
+       "Successful Change: HEADLESS-2 ",
+       {{"HEADLESS-1", "active 1280x720+0+0"}, {"HEADLESS-2", "active 1024x768+1280+0"}}},
+      // HEADLESS-2 at scale 2: 512x384 on the desktop; it follows HEADLESS-1's new edge.
+      {{"output", "HEADLESS-2", "scale", "2"}, "", {{"HEADLESS-1", "active 1280x720+0+0"},
+                                                   {"HEADLESS-2", "active 512x384+1280+0"}}},
+      {{"/DHEADLESS-1", "/X800", "/Y600"},
+       "Successful Change: HEADLESS-1 ",
+       {{"HEADLESS-1", "active 800x600+0+0"}, {"HEADLESS-2", "active 512x384+800+0"}}},
+      {{"/T", "/DHEADLESS-1", "/X640", "/Y480"},
+       "Successful Test: HEADLESS-1 ",
+       {{"HEADLESS-1", "active 800x600+0+0"}, {"HEADLESS-2", "active 512x384+800+0"}}},
+      {{"/PHEADLESS-2"},
+       "Successful: Primary set to 0  HEADLESS-2 ",
+       {{"HEADLESS-1", "active 800x600-800+0"}, {"HEADLESS-2", "active 512x384+0+0"}}},
+  };
+  for (const auto& step : steps) {
+    const std::string what = testing::PrintToString(step.Arguments);
+    if (step.Arguments[0] == "output") {
+      const RunResult run = sway.Run("/usr/bin/swaymsg", step.Arguments);
+      ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    } else {
+      std::vector<std::string> arguments = {"/Q"};
+      arguments.insert(arguments.end(), step.Arguments.begin(), step.Arguments.end());
+      const RunResult run = sway.Run(TAVELON_PATH, arguments);
+      EXPECT_NE(run.Out.find(step.Outcome), std::string::npos) << what << "\n" << run.Out << run.Err;
+      EXPECT_EQ(run.ExitCode, 0) << what;
+    }
+    EXPECT_EQ(SwayOutputs(sway), step.After) << what;
+  }
+  // The rate asked is the rate sway shows.
+  bool rateSeen = false;
+  for (const nlohmann::json& output : nlohmann::json::parse(sway.GetOutputs())) {
+    if (output["name"] == "HEADLESS-2") rateSeen = output["current_mode"]["refresh"] == 50000;
+  }
+  EXPECT_TRUE(rateSeen) << sway.GetOutputs();
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ std::map<std::string, std::string> WlrRandrHeads(const std::string& text) {
   std::string name;
   std::string current;
   const std::regex headLine(R"(^(\S+) ")");
-  const std::regex currentMode(R"(^\s+(\d+x\d+) px, (\d+\.\d{3})\d* Hz.*current)");
+  // A mode with no fixed rate (an output with no modes of its own) shows its size alone.
+  const std::regex currentMode(R"(^\s+(\d+x\d+) px(?:, (\d+\.\d{3})\d* Hz)?.*current)");
   const std::regex position(R"(^\s+Position: (-?\d+),(-?\d+))");
   std::smatch match;
   for (std::string line; std::getline(lines, line);) {
@@ -32,7 +33,7 @@ std::map<std::string, std::string> WlrRandrHeads(const std::string& text) {
     } else if (line.find("Enabled: no") != std::string::npos) {
       heads[name] = "off";
     } else if (std::regex_search(line, match, currentMode)) {
-      current = match[1].str() + "@" + match[2].str();
+      current = match[1].str() + (match[2].matched ? "@" + match[2].str() : "");
     } else if (std::regex_search(line, match, position)) {
       const auto withSign = [](const std::string& number) { return number[0] == '-' ? number : "+" + number; };
       heads[name] = current + " " + withSign(match[1]) + withSign(match[2]);

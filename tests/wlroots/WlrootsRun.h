@@ -20,7 +20,8 @@ RunResult RunOn(const WaylandSession& session, const std::string& program, const
                 const std::vector<std::pair<std::string, std::string>>& extra = {});
 
 // wlr-randr's view, head by head: "800x600@59.940 +0+0" (the current mode's size and refresh
-// as wlr-randr prints them, then the position), or "off".
+// as wlr-randr prints them, the size alone for a mode with no fixed rate, then the
+// position), or "off".
 std::map<std::string, std::string> WlrRandrHeads(const std::string& wlrRandrOutput);
 
 // The device names the listing shows, in order.

@@ -3,16 +3,20 @@
 // TCP to this machine), the abstract socket is tried before the socket file, a server that
 // takes no connection costs the deadline and no more, and a server that requires an
 // MIT-MAGIC-COOKIE-1 is given the one XAUTHORITY holds for it, looked up as XCB looks it up,
-// and nothing else.
+// and nothing else. A server's reason for refusing the connection reaches standard error as
+// one line, whatever bytes it holds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "FullListenQueue.h"
@@ -173,6 +177,68 @@ TEST(X11Connection, ServerThatRequiresACookieGetsXauthoritysOne) {
     EXPECT_EQ(run.Out, test.Lists ? listed.Out : NoDevice) << what;
     EXPECT_EQ(run.ExitCode, test.Lists ? 0 : 1) << what;
   }
+}
+
+// A stand-in X server on a socket file that answers one client's setup with Failed and the
+// reason given, as a hostile or broken server could.
+class RefusingServer {
+ public:
+  RefusingServer(const std::string& path, const std::string& reason) : Listener(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(Listener, 1) != 0) {
+      throw std::runtime_error("cannot listen on " + path);
+    }
+    // Failed: status 0, the reason's length, protocol 11.0, the reason in 4-byte units.
+    std::string reply = {0, char(reason.size()), 11, 0, 0, 0, char((reason.size() + 3) / 4), 0};
+    reply += reason + std::string((4 - reason.size() % 4) % 4, '\0');
+    Answering = std::thread([this, reply] {
+      const int client = accept(Listener, nullptr, nullptr);
+      if (client < 0) return;
+      char setup[12];
+      if (read(client, setup, sizeof setup) > 0 && write(client, reply.data(), reply.size()) > 0) {
+        char rest[256];
+        while (read(client, rest, sizeof rest) > 0) {
+        }
+      }
+      close(client);
+    });
+  }
+  ~RefusingServer() {
+    shutdown(Listener, SHUT_RDWR);
+    Answering.join();
+    close(Listener);
+  }
+  RefusingServer(const RefusingServer&) = delete;
+  RefusingServer& operator=(const RefusingServer&) = delete;
+
+ private:
+  int Listener;
+  std::thread Answering;
+};
+
+TEST(X11Connection, ServersReasonForRefusingIsOneLine) {
+  const TempFolder folder;
+  // A real server that requires a cookie, asked with none.
+  Xauth(folder.File("server"), {"add", ":0", ".", "0123456789abcdef0123456789abcdef"});
+  const XServer server(XServerKind::Xvfb, {"1024x768x24"}, {"-auth", folder.File("server")});
+  const RunResult withoutCookie = ListOn(server.Display, folder.File("none"));
+  EXPECT_EQ(withoutCookie.Out, NoDevice);
+  EXPECT_EQ(withoutCookie.Err.rfind("The X server refused the connection: Authorization required, but no "
+                                    "authorization protocol specified\r\n",
+                                    0),
+            0u)
+      << withoutCookie.Err;
+
+  // A reason that would retitle the terminal, clear it and start a line of its own.
+  const std::string socket = folder.File("X0");
+  const RefusingServer refusing(socket, "go away\x1b]0;owned\x07\x1b[2J\nsecond line\n");
+  const RunResult refused = ListOn(socket);
+  EXPECT_EQ(refused.Out, NoDevice);
+  EXPECT_EQ(refused.Err.rfind("The X server refused the connection: go away?]0;owned??[2J?second line\r\n", 0), 0u)
+      << refused.Err;
+  EXPECT_EQ(refused.ExitCode, 1);
 }
 
 }  // namespace

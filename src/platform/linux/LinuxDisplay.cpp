@@ -30,11 +30,20 @@ Service Chosen() {
 }
 
 // A change through RandR under GNOME on X11 would go behind Mutter's back and leave a layout
-// it refuses. That happens only when the session bus was there but its library could not be
-// loaded; the window manager is asked only then, and only for a change.
+// it refuses, so under GNOME's window manager the X11 service changes nothing. Its interface
+// was out of reach: the bus library could not be loaded, the run has no session bus (sudo
+// keeps DISPLAY and drops DBUS_SESSION_BUS_ADDRESS), or the bus given is not GNOME's. The
+// window manager is asked only for a change.
 bool ChangeWouldBypassGnome() {
-  if (!mutter::BusLibraryMissing() || !x11::GnomeWindowManager()) return false;
-  WriteStdErr("GNOME's display interface could not be reached (libsystemd could not be loaded): nothing changed.\r\n");
+  if (!x11::GnomeWindowManager()) return false;
+  if (mutter::BusLibraryMissing()) {
+    WriteStdErr("GNOME's display interface could not be reached (libsystemd could not be loaded): nothing changed.\r\n");
+  } else if (!mutter::HasBusAddress()) {
+    WriteStdErr("GNOME's display interface could not be reached (DBUS_SESSION_BUS_ADDRESS is not set, as under sudo): "
+                "nothing changed; run tavelon in the desktop user's own session.\r\n");
+  } else {
+    WriteStdErr("GNOME's display interface is not on the session bus in DBUS_SESSION_BUS_ADDRESS: nothing changed.\r\n");
+  }
   return true;
 }
 

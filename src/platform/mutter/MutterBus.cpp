@@ -46,12 +46,6 @@ struct Message {
   }
 };
 
-// Without an address sd-bus would look for a bus of its own choosing; none is asked.
-bool HasBusAddress() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  return address != nullptr && address[0] != '\0';
-}
-
 // Connects at the first call of the run; the platform's session bus address only.
 bool Connect() {
   if (!BusTried) {
@@ -277,6 +271,12 @@ bool ApplyMonitorsConfig(std::uint32_t serial, ApplyMethod method, const std::ve
   }
   if (Library->CloseContainer(call.Pointer) < 0 || Library->Append(call.Pointer, "a{sv}", 0) < 0) return false;
   return Call(call, reply, ApplyTimeoutMicroseconds);
+}
+
+// Without an address sd-bus would look for a bus of its own choosing; none is asked.
+bool HasBusAddress() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address != nullptr && address[0] != '\0';
 }
 
 bool BusLibraryMissing() { return HasBusAddress() && LoadSdBus() == nullptr; }

@@ -67,6 +67,8 @@ StateRead ReadCurrentState(DisplayState& state);
 // answers NoOwner, as with no bus at all; this tells the two apart. Loads the library if no
 // call has yet.
 bool BusLibraryMissing();
+// True when the run has a session bus address, the only bus this service asks.
+bool HasBusAddress();
 
 struct MonitorAssignment {
   std::string Connector;

@@ -32,6 +32,7 @@ struct Mode {
   std::int32_t Width = 0;  // pixels, before the head's transform; 0: no size sent
   std::int32_t Height = 0;
   std::int32_t RefreshMhz = 0;  // 0: not sent (no fixed rate)
+  bool Preferred = false;
 };
 
 struct Head {
@@ -66,7 +67,7 @@ void OnModeSize(void* data, zwlr_output_mode_v1*, std::int32_t width, std::int32
   ModeOf(data).Height = height;
 }
 void OnModeRefresh(void* data, zwlr_output_mode_v1*, std::int32_t refresh) { ModeOf(data).RefreshMhz = refresh; }
-void OnModePreferred(void*, zwlr_output_mode_v1*) {}
+void OnModePreferred(void* data, zwlr_output_mode_v1*) { ModeOf(data).Preferred = true; }
 void OnModeFinished(void* data, zwlr_output_mode_v1*) {
   for (const auto& head : Heads) {
     std::erase_if(head->Modes, [data, &head](const std::unique_ptr<Mode>& mode) {
@@ -194,6 +195,13 @@ std::vector<const Mode*> ListedModes(const Head& head) {
   return listed;
 }
 
+// An output with no modes of its own (headless, nested, virtual) is shown by wlroots with one
+// mode, its current size, never preferred; it takes any size as a custom mode. A monitor's
+// modes come from the monitor, one of them preferred.
+bool TakesAnySize(const Head& head) {
+  return head.Modes.size() == 1 && !head.Modes[0]->Preferred && head.CurrentMode == head.Modes[0].get();
+}
+
 // The head's current mode when it is on and the mode fits a record.
 const Mode* ShownCurrentMode(const Head& head) {
   const Mode* mode = head.CurrentMode;
@@ -272,7 +280,9 @@ float ScaleOf(const Head& head) {
 // the modes of the heads being changed.
 struct Plan {
   std::vector<LayoutRect> Places;  // every head's; only the enabled ones' are used
-  std::vector<std::pair<const Head*, const Mode*>> NewModes;  // the heads whose mode changes
+  // The heads whose mode changes, each with its new mode; one with no proxy is a custom mode,
+  // for a head that takes any size.
+  std::vector<std::pair<const Head*, Mode>> NewModes;
 };
 
 enum class Outcome { Succeeded, Failed, Cancelled };
@@ -298,9 +308,13 @@ Outcome Send(const Plan& plan, bool test) {
     configured.push_back(entry);
     const Mode* mode = head.CurrentMode;
     for (const auto& [changed, newMode] : plan.NewModes) {
-      if (changed == &head) mode = newMode;
+      if (changed == &head) mode = &newMode;
     }
-    if (mode != nullptr) zwlr_output_configuration_head_v1_set_mode(entry, mode->Proxy);
+    if (mode != nullptr && mode->Proxy == nullptr) {
+      zwlr_output_configuration_head_v1_set_custom_mode(entry, mode->Width, mode->Height, mode->RefreshMhz);
+    } else if (mode != nullptr) {
+      zwlr_output_configuration_head_v1_set_mode(entry, mode->Proxy);
+    }
     zwlr_output_configuration_head_v1_set_position(entry, plan.Places[i].X, plan.Places[i].Y);
     zwlr_output_configuration_head_v1_set_transform(entry, head.Transform);
     // No scale: the compositor keeps its own, which the wl_fixed it sent only approximates
@@ -338,6 +352,23 @@ const Mode* ModeOfSize(const Head& head, DWORD width, DWORD height, const DEVMOD
   return chosen;
 }
 
+// The mode a head takes for the size asked: its own mode of that size; else, for a head that
+// takes any size, that size as a custom mode (no proxy), at the rate asked or its own. A
+// monitor is never driven at a size it did not offer. None when neither.
+std::optional<Mode> ModeFor(const Head& head, DWORD width, DWORD height, const DEVMODEA& request) {
+  if (const Mode* own = ModeOfSize(head, width, height, request)) return *own;
+  if (!TakesAnySize(head)) return std::nullopt;
+  const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
+  constexpr DWORD largest = DWORD(std::numeric_limits<std::int32_t>::max());
+  if (width == 0 || height == 0 || width > largest || height > largest ||
+      (rateAsked && request.dmDisplayFrequency > largest / 1000)) {
+    return std::nullopt;
+  }
+  const bool turned = (head.Transform & 1) != 0;
+  return Mode{nullptr, std::int32_t(turned ? height : width), std::int32_t(turned ? width : height),
+              rateAsked ? std::int32_t(request.dmDisplayFrequency * 1000) : head.CurrentMode->RefreshMhz, false};
+}
+
 // The plan for a new size, or the reason there is none. Heads at the same place and size (a
 // mirror group) change together: each takes its mode of that size, or none does.
 LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
@@ -347,7 +378,7 @@ LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
   const Size shown = *ShownSize(*current, head.Transform);
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
   const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
-  if (ModeOfSize(head, width, height, request) == nullptr) return DISP_CHANGE_BADMODE;
+  if (!ModeFor(head, width, height, request)) return DISP_CHANGE_BADMODE;
 
   // Every head that is on must have a known extent, or the new layout cannot be stated.
   std::vector<LayoutRect> rects;
@@ -368,14 +399,14 @@ LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
   std::optional<LayoutRect> resized;
   for (std::size_t member : MirrorGroup(rects, changed)) {
     const Head& mirror = *placed[member];
-    const Mode* mode = ModeOfSize(mirror, width, height, request);
-    if (mode == nullptr) return DISP_CHANGE_BADMODE;
+    const std::optional<Mode> mode = ModeFor(mirror, width, height, request);
+    if (!mode) return DISP_CHANGE_BADMODE;
     const std::optional<LayoutRect> rect = LayoutOf(mirror, *mode, ScaleOf(mirror));
     if (!rect) return DISP_CHANGE_FAILED;
     // At different scales the members would part: no mode of theirs keeps the group whole.
     if (resized && (resized->Width != rect->Width || resized->Height != rect->Height)) return DISP_CHANGE_BADMODE;
     resized = rect;
-    plan.NewModes.push_back({&mirror, mode});
+    plan.NewModes.push_back({&mirror, *mode});
   }
   // The primary (the head at the origin) stays there; without one the changed head keeps its corner.
   const auto layout = ResizeInLayout(rects, changed, resized->Width, resized->Height, anchor.value_or(changed));

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "SetupRefusal.h"
 #include "X11Socket.h"
 
 namespace x11 {
@@ -101,7 +102,7 @@ void Open() {
     xcb_auth_info_t auth{static_cast<int>(server.AuthName.size()), server.AuthName.data(),
                          static_cast<int>(server.AuthData.size()), server.AuthData.data()};
     // XCB takes the socket over, and closes it when the setup fails.
-    Connection = xcb_connect_to_fd(server.Fd, server.AuthName.empty() ? nullptr : &auth);
+    Connection = ConnectShowingRefusal(server.Fd, server.AuthName.empty() ? nullptr : &auth);
     if (xcb_connection_has_error(Connection) == 0) xcb_get_extension_data(Connection, &xcb_randr_id);
   }
   // Read once the timer is gone: a deadline that came just as XCB finished has shut the

@@ -1,0 +1,80 @@
+// tavelon on headless labwc, checked against wlr-randr, the client of the same protocol.
+// labwc's headless outputs have no modes of their own: each is shown with one mode, its
+// current size, and takes any size asked, as a custom mode; the others follow the layout
+// rule, one at scale 2.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "LabwcSession.h"
+#include "Sim.h"
+#include "WlrootsRun.h"
+
+namespace {
+
+using Heads = std::map<std::string, std::string>;
+
+TEST(Labwc, ListingAgreesWithWlrRandr) {
+  const LabwcSession labwc;
+  const Heads heads = WlrRandrHeads(labwc.WlrRandr());
+  const RunResult run = labwc.Run(TAVELON_PATH, {});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  const std::vector<std::string> names = ListedNames(run.Out);
+  ASSERT_EQ(names.size(), heads.size()) << run.Out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& state = heads.at(names[i]);
+    const std::string size = state.substr(0, state.find(' '));
+    std::string block = Lines({"Device Num: " + std::to_string(i) + " Device Name: \"" + names[i] + "\"  "});
+    const std::size_t at = run.Out.find(block);
+    ASSERT_NE(at, std::string::npos) << run.Out;
+    block = run.Out.substr(at, run.Out.find("Device Num:", at + 1) - at);
+    EXPECT_NE(block.find("DISPLAY_DEVICE_ATTACHED_TO_DESKTOP"), std::string::npos) << block;
+    EXPECT_EQ(block.find("DISPLAY_DEVICE_PRIMARY_DEVICE") != std::string::npos, state.ends_with(" +0+0")) << block;
+    EXPECT_NE(block.find("resolution: " + size.substr(0, size.find('x')) + "-" + size.substr(size.find('x') + 1)),
+              std::string::npos)
+        << block;
+  }
+}
+
+// Steps in order, each from the layout the one before left; HEADLESS-1 at scale 2 is half as
+// wide on the desktop as its size.
+TEST(Labwc, HeadsTakeAnySizeAndTheDesktopStaysInOnePiece) {
+  const LabwcSession labwc;
+  labwc.WlrRandr({"--output", "HEADLESS-1", "--scale", "2"});
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Outcome;
+    Heads After;
+  } steps[] = {
+      {{}, "", {{"HEADLESS-1", "1280x720 +2560+0"}, {"HEADLESS-2", "1280x720 +1280+0"}, {"HEADLESS-3", "1280x720 +0+0"}}},
+      // HEADLESS-1, at scale 2 now 640 wide, and at HEADLESS-2's right edge.
+      {{"/DHEADLESS-2", "/X1024", "/Y768"},
+       "Successful Change: HEADLESS-2 ",
+       {{"HEADLESS-1", "1280x720 +2304+0"}, {"HEADLESS-2", "1024x768 +1280+0"}, {"HEADLESS-3", "1280x720 +0+0"}}},
+      {{"/DHEADLESS-1", "/X800", "/Y600", "/F50"},
+       "Successful Change: HEADLESS-1 ",
+       {{"HEADLESS-1", "800x600@50.000 +2304+0"}, {"HEADLESS-2", "1024x768 +1280+0"}, {"HEADLESS-3", "1280x720 +0+0"}}},
+      {{"/DHEADLESS-3", "/X1920", "/Y1080"},
+       "Successful Change: HEADLESS-3 ",
+       {{"HEADLESS-1", "800x600@50.000 +2944+0"}, {"HEADLESS-2", "1024x768 +1920+0"}, {"HEADLESS-3", "1920x1080 +0+0"}}},
+      {{"/T", "/DHEADLESS-3", "/X640", "/Y480"},
+       "Successful Test: HEADLESS-3 ",
+       {{"HEADLESS-1", "800x600@50.000 +2944+0"}, {"HEADLESS-2", "1024x768 +1920+0"}, {"HEADLESS-3", "1920x1080 +0+0"}}},
+      {{"/PHEADLESS-2"},
+       "Successful: Primary set to 1  HEADLESS-2 ",
+       {{"HEADLESS-1", "800x600@50.000 +1024+0"}, {"HEADLESS-2", "1024x768 +0+0"}, {"HEADLESS-3", "1920x1080 -1920+0"}}},
+  };
+  for (const auto& step : steps) {
+    const std::string what = step.Arguments.empty() ? "start" : step.Arguments[0];
+    if (!step.Arguments.empty()) {
+      std::vector<std::string> arguments = {"/Q"};
+      arguments.insert(arguments.end(), step.Arguments.begin(), step.Arguments.end());
+      const RunResult run = labwc.Run(TAVELON_PATH, arguments);
+      EXPECT_NE(run.Out.find(step.Outcome), std::string::npos) << what << "\n" << run.Out << run.Err;
+      EXPECT_EQ(run.ExitCode, 0) << what;
+    }
+    EXPECT_EQ(WlrRandrHeads(labwc.WlrRandr()), step.After) << what;
+  }
+}
+
+}  // namespace
