@@ -172,14 +172,14 @@ TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
       {"mirrored pair, a size one member lacks",
        [](nlohmann::json& f) {
          f["outputs"][1]["position"] = {0, 0};
-         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000)};
+         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000, true)};
        },
        ResizeA, {"Error DISP_CHANGE_BADMODE"}, {}, {{"A", "1024x768@60.000 +0+0"}, {"B", "1024x768@60.000 +0+0"}}},
       // The primary is the first head at the origin: B, sharing A's place, cannot become it.
       {"mirrored pair, primary to the second",
        [](nlohmann::json& f) {
          f["outputs"][1]["position"] = {0, 0};
-         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000)};
+         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000, true)};
        },
        {"/Q", "/P1"}, {"Error DISP_CHANGE_FAILED"}, {},
        {{"A", "1024x768@60.000 +0+0"}, {"B", "1024x768@60.000 +0+0"}}},

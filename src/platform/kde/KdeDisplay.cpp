@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <optional>
 
 #include "../desktop/DeviceRecord.h"
@@ -80,8 +79,9 @@ Size OrientedSize(const OutputMode& mode, std::int32_t transform) {
 // KWin's own scale.
 double KwinScale(double sent) {
   if (!(sent > 0)) return 1;
-  const double twelfths = std::round(sent * 120);
-  return twelfths >= 1 ? twelfths / 120 : sent;
+  // wl_fixed holds less than 2^23, so the count of 120ths fits; rounded halves up.
+  const std::int64_t hundredTwentieths = std::int64_t(sent * 120 + 0.5);
+  return hundredTwentieths >= 1 ? double(hundredTwentieths) / 120 : sent;
 }
 
 // What the device measures in KWin's logical space showing the mode, as KWin's own geometry
@@ -90,8 +90,9 @@ double KwinScale(double sent) {
 std::optional<LayoutRect> LogicalRect(const OutputDevice& device, const OutputMode& mode) {
   const Size size = OrientedSize(mode, device.Transform);
   const double scale = KwinScale(device.Scale);
-  const double width = std::floor(size.Width / scale + 0.5);
-  const double height = std::floor(size.Height / scale + 0.5);
+  // Halves up, as Qt's qRound does for KWin; the cast below cuts what is left.
+  const double width = size.Width / scale + 0.5;
+  const double height = size.Height / scale + 0.5;
   if (!(width >= 1 && width <= INT32_MAX && height >= 1 && height <= INT32_MAX)) return std::nullopt;
   return LayoutRect{device.X, device.Y, std::int32_t(width), std::int32_t(height)};
 }

@@ -4,7 +4,6 @@
 // protocol and the display records belongs here; the connection is wayland/'s.
 #include "WlrootsDisplay.h"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -239,9 +238,11 @@ void FillMode(DEVMODEA& record, const Mode& mode, std::int32_t transform) {
 // left it. The nearest 120th first.
 std::vector<float> PossibleScales(wl_fixed_t sent) {
   const double exact = wl_fixed_to_double(sent);
-  const double twelfths = std::round(exact * 120);
+  // wl_fixed holds less than 2^23, so the count of 120ths fits; rounded halves up.
+  const double hundredTwentieths = exact > 0 ? double(std::int64_t(exact * 120 + 0.5)) : 0;
+  const double off = hundredTwentieths / 120 - exact;
   std::vector<float> scales;
-  if (twelfths >= 1 && std::fabs(twelfths / 120 - exact) <= 1.0 / 512) scales.push_back(float(twelfths / 120));
+  if (hundredTwentieths >= 1 && off <= 1.0 / 512 && off >= -1.0 / 512) scales.push_back(float(hundredTwentieths / 120));
   if (scales.empty() || scales.front() != float(exact)) scales.push_back(float(exact));
   return scales;
 }
