@@ -501,11 +501,20 @@ LONG ApplyMode(const Device& device, const ModeInfo& mode, bool test) {
   }
   if (screen.Width > State.MaxWidth || screen.Height > State.MaxHeight) return DISP_CHANGE_FAILED;
   const bool resize = screen.Width != State.Width || screen.Height != State.Height;
+  // The CRTCs that change, the target last: moving the others is a step a server takes, its
+  // new mode the one it may refuse (another client can take the mode away meanwhile).
   std::vector<const CrtcPlan*> changes;
+  const CrtcPlan* targetPlan = nullptr;
   for (const CrtcPlan& plan : plans) {
     const CrtcState& crtc = *plan.Crtc;
-    if (plan.Mode != crtc.Mode || plan.X != crtc.X || plan.Y != crtc.Y || &crtc == &target) changes.push_back(&plan);
+    if (&crtc == &target) {
+      targetPlan = &plan;
+    } else if (plan.Mode != crtc.Mode || plan.X != crtc.X || plan.Y != crtc.Y) {
+      changes.push_back(&plan);
+    }
   }
+  if (targetPlan == nullptr) return DISP_CHANGE_FAILED;
+  changes.push_back(targetPlan);
   // Whether the CRTC as it is now lies outside the new screen.
   const auto outside = [&](const CrtcState& crtc) {
     const Size before = ScreenNeeded(crtc, OnDesktop(*FindMode(crtc.Mode), crtc.Rotation), crtc.X, crtc.Y);
