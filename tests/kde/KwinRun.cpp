@@ -22,7 +22,7 @@ std::string KscreenOutput::Summary() const {
 // "Output: 1 Virtual-0 enabled connected priority 1 Unknown Modes: 0:1024x768@60*! Geometry: 0,0 1024x768 ..."
 std::vector<KscreenOutput> ParseKscreenDoctor(const std::string& text) {
   const std::regex line(
-      R"(^Output: \d+ (\S+) (enabled|disabled) \S+(?: priority (\d+))? .*Modes: (.*) Geometry: (-?\d+),(-?\d+) )");
+      R"(^Output: \d+ (\S+) (enabled|disabled) \S+(?: priority (\d+))? .*Modes: (.*) Geometry: (-?\d+),(-?\d+) (?:(\d+)x(\d+))?)");
   const std::regex current(R"(\d+:(\d+x\d+@\d+)\*)");
   // Plasma 5's kscreen-doctor writes an output on one line when its output is no terminal,
   // Plasma 6's on one line per property: both become one line per output, blanks as one.
@@ -50,6 +50,7 @@ std::vector<KscreenOutput> ParseKscreenDoctor(const std::string& text) {
     if (std::regex_search(modes, mode, current)) output.CurrentMode = mode[1];
     output.X = std::stoi(match[5]);
     output.Y = std::stoi(match[6]);
+    if (match[7].matched) output.Width = std::stoi(match[7]), output.Height = std::stoi(match[8]);
     outputs.push_back(output);
   }
   return outputs;

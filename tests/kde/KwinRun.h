@@ -22,6 +22,8 @@ struct KscreenOutput {
   std::string CurrentMode;     // such as "1024x768@60"; empty without one
   std::int32_t X = 0;
   std::int32_t Y = 0;
+  std::int32_t Width = 0;  // KWin's geometry: logical units, the mode's size divided by the scale
+  std::int32_t Height = 0;
   // "Virtual-0 enabled 1024x768@60 +0+0 priority 1"
   std::string Summary() const;
 };

@@ -57,14 +57,27 @@ KwinSession::KwinSession(Kind kind) : Folder(std::make_unique<TempFolder>()) {
 
 KwinSession::~KwinSession() { StopProgram(KwinPid); }
 
-std::string KwinSession::KscreenDoctorOutputs() const {
+namespace {
+
+RunResult RunKscreenDoctor(const KwinSession& session, const std::string& home, const std::vector<std::string>& arguments) {
   RunOptions options;
-  options.Arguments = {"-o"};
-  options.Environment = {{"XDG_RUNTIME_DIR", RuntimeDir}, {"WAYLAND_DISPLAY", Socket},
-                         {"QT_QPA_PLATFORM", "wayland"}, {"HOME", Folder->File("home")}};
+  options.Arguments = arguments;
+  options.Environment = {{"XDG_RUNTIME_DIR", session.RuntimeDir}, {"WAYLAND_DISPLAY", session.Socket},
+                         {"QT_QPA_PLATFORM", "wayland"}, {"HOME", home}};
   options.Unset = {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
   options.TimeoutSeconds = 20;
-  const RunResult result = RunProgram("/usr/bin/kscreen-doctor", options);
+  return RunProgram("/usr/bin/kscreen-doctor", options);
+}
+
+}  // namespace
+
+std::string KwinSession::KscreenDoctorOutputs() const {
+  const RunResult result = RunKscreenDoctor(*this, Folder->File("home"), {"-o"});
   if (result.ExitCode != 0) throw std::runtime_error("kscreen-doctor -o failed: " + result.Err);
   return std::regex_replace(result.Out, std::regex("\x1b\\[[0-9;]*m"), "");
+}
+
+void KwinSession::KscreenDoctorSet(const std::vector<std::string>& settings) const {
+  const RunResult result = RunKscreenDoctor(*this, Folder->File("home"), settings);
+  if (result.ExitCode != 0) throw std::runtime_error("kscreen-doctor failed: " + result.Out + result.Err);
 }

@@ -28,6 +28,8 @@ struct KwinSession {
 
   // What `kscreen-doctor -o` prints, without its colour sequences. Throws on failure.
   std::string KscreenDoctorOutputs() const;
+  // Applies settings with kscreen-doctor, such as "output.Virtual-0.scale.1.2". Throws on failure.
+  void KscreenDoctorSet(const std::vector<std::string>& settings) const;
 
  private:
   std::unique_ptr<TempFolder> Folder;

@@ -30,14 +30,12 @@ nlohmann::json TwoHeads() {
              {"modes", {ModeOf(800, 600, 60000), ModeOf(1280, 1024, 60000)}}}}}};
 }
 
-// One head of a configuration as the stand-in logs it.
-std::vector<std::string> On(const std::string& head, const std::string& mode, int x, int y, int transform = 0,
-                            const std::string& scale = "1.0") {
+// One head of a configuration as the stand-in logs it. No scale: the compositor keeps its own.
+std::vector<std::string> On(const std::string& head, const std::string& mode, int x, int y, int transform = 0) {
   return {"zwlr_output_configuration_v1.enable_head [\"" + head + "\"]",
           "zwlr_output_configuration_head_v1.set_mode [\"" + head + " mode " + mode + "\"]",
           "zwlr_output_configuration_head_v1.set_position [" + std::to_string(x) + "," + std::to_string(y) + "]",
-          "zwlr_output_configuration_head_v1.set_transform [" + std::to_string(transform) + "]",
-          "zwlr_output_configuration_head_v1.set_scale [" + scale + "]"};
+          "zwlr_output_configuration_head_v1.set_transform [" + std::to_string(transform) + "]"};
 }
 
 // A head of a configuration given a custom mode, as the stand-in logs it.
@@ -128,8 +126,68 @@ TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
          f["outputs"][1]["position"] = {512, 0};
        },
        ResizeA, {"Successful Change: A Virtual A"},
-       Configuration(1, {On("A", "1", 0, 0, 0, "2.0"), On("B", "0", 400, 0)}),
+       Configuration(1, {On("A", "1", 0, 0), On("B", "0", 400, 0)}),
        {{"A", "800x600@59.939 +0+0"}, {"B", "800x600@60.000 +400+0"}}},
+      // A scale of 1.2 comes as the wl_fixed 1.19921875. A 1920-pixel mode is 1599 units at
+      // the 1.2 a configuration file gives (wlroots cuts 1599.9999 in float), B sits at 1600.
+      {"scale 1.2, shrink: the neighbour follows",
+       [](nlohmann::json& f) {
+         f["outputs"][0]["modes"] = {ModeOf(1920, 1080, 60000, true), ModeOf(1280, 720, 60000)};
+         f["outputs"][0]["scale"] = 1.2;
+         f["outputs"][1]["position"] = {1600, 0};
+       },
+       {"/Q", "/D0", "/X1280", "/Y720"}, {"Successful Change: A Virtual A"},
+       Configuration(1, {On("A", "1", 0, 0), On("B", "0", 1067, 0)}),
+       {{"A", "1280x720@60.000 +0+0"}, {"B", "800x600@60.000 +1067+0"}}},
+      {"scale 1.2, the neighbour changes",
+       [](nlohmann::json& f) {
+         f["outputs"][0]["modes"] = {ModeOf(1920, 1080, 60000, true), ModeOf(1280, 720, 60000)};
+         f["outputs"][0]["scale"] = 1.2;
+         f["outputs"][1]["position"] = {1600, 0};
+       },
+       {"/Q", "/D1", "/X1280", "/Y1024"}, {"Successful Change: B Virtual B"},
+       Configuration(1, {On("A", "0", 0, 0), On("B", "1", 1600, 0)}),
+       {{"A", "1920x1080@60.000 +0+0"}, {"B", "1280x1024@60.000 +1600+0"}}},
+      // Set through this protocol, the compositor holds 1.19921875 itself: A is 1601 wide.
+      {"scale 1.19921875 as a client set it, shrink",
+       [](nlohmann::json& f) {
+         f["outputs"][0]["modes"] = {ModeOf(1920, 1080, 60000, true), ModeOf(1280, 720, 60000)};
+         f["outputs"][0]["scale"] = 1.19921875;
+         f["outputs"][1]["position"] = {1601, 0};
+       },
+       {"/Q", "/D0", "/X1280", "/Y720"}, {"Successful Change: A Virtual A"},
+       Configuration(1, {On("A", "1", 0, 0), On("B", "0", 1067, 0)}),
+       {{"A", "1280x720@60.000 +0+0"}, {"B", "800x600@60.000 +1067+0"}}},
+      // A mirrored pair: B at A's place and size. Both change together, or neither.
+      {"mirrored pair, change",
+       [](nlohmann::json& f) {
+         f["outputs"][1]["position"] = {0, 0};
+         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000), ModeOf(800, 600, 60000)};
+       },
+       ResizeA, {"Successful Change: A Virtual A"}, Configuration(1, {On("A", "1", 0, 0), On("B", "1", 0, 0)}),
+       {{"A", "800x600@59.939 +0+0"}, {"B", "800x600@60.000 +0+0"}}},
+      {"mirrored pair, test of the second at its size",
+       [](nlohmann::json& f) {
+         f["outputs"][1]["position"] = {0, 0};
+         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000), ModeOf(800, 600, 60000)};
+       },
+       {"/Q", "/T", "/D1", "/X1024", "/Y768"}, {"Successful Test: B Virtual B"},
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 0, 0)}, "test"),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "1024x768@60.000 +0+0"}}},
+      {"mirrored pair, a size one member lacks",
+       [](nlohmann::json& f) {
+         f["outputs"][1]["position"] = {0, 0};
+         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000, true)};
+       },
+       ResizeA, {"Error DISP_CHANGE_BADMODE"}, {}, {{"A", "1024x768@60.000 +0+0"}, {"B", "1024x768@60.000 +0+0"}}},
+      // The primary is the first head at the origin: B, sharing A's place, cannot become it.
+      {"mirrored pair, primary to the second",
+       [](nlohmann::json& f) {
+         f["outputs"][1]["position"] = {0, 0};
+         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000, true)};
+       },
+       {"/Q", "/P1"}, {"Error DISP_CHANGE_FAILED"}, {},
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "1024x768@60.000 +0+0"}}},
       // Turned by 90 degrees: sizes as the desktop shows them, the transform kept.
       {"turned listing",
        [](nlohmann::json& f) {

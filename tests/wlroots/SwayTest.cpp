@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -144,6 +145,37 @@ TEST(Sway, HeadsTakeAnySizeAndTheDesktopStaysInOnePiece) {
     if (output["name"] == "HEADLESS-2") rateSeen = output["current_mode"]["refresh"] == 50000;
   }
   EXPECT_TRUE(rateSeen) << sway.GetOutputs();
+}
+
+// Sway at a fractional scale: HEADLESS-1 at 1.15 (sent as the wl_fixed 1.1484375), HEADLESS-2
+// set at its right edge as sway computes it. A change of HEADLESS-1 keeps sway's own scale
+// (none is sent back) and HEADLESS-2 at its new right edge, as sway's view shows.
+TEST(Sway, FractionalScaleKeptAndTheNeighbourFollows) {
+  const SwaySession sway;
+  const std::map<std::string, std::string> heads = WlrRandrHeads(sway.Run("/usr/bin/wlr-randr", {}).Out);
+  if (heads.at("HEADLESS-1") == "off") GTEST_SKIP() << "this sway (1.7) reports its headless heads off";
+  const auto output = [&sway](const std::string& name) {
+    for (const nlohmann::json& found : nlohmann::json::parse(sway.GetOutputs())) {
+      if (found["name"] == name) return found;
+    }
+    return nlohmann::json();
+  };
+  ASSERT_EQ(sway.Run("/usr/bin/swaymsg", {"output", "HEADLESS-1", "scale", "1.15"}).ExitCode, 0);
+  const int edge = output("HEADLESS-1")["rect"]["width"].get<int>();
+  ASSERT_EQ(sway.Run("/usr/bin/swaymsg", {"output", "HEADLESS-2", "pos", std::to_string(edge), "0"}).ExitCode, 0);
+  const double scale = output("HEADLESS-1")["scale"].get<double>();
+  for (const std::string size : {"1280x720", "800x600"}) {
+    const RunResult run = sway.Run(TAVELON_PATH, {"/Q", "/DHEADLESS-1", "/X" + size.substr(0, size.find('x')),
+                                                  "/Y" + size.substr(size.find('x') + 1)});
+    EXPECT_NE(run.Out.find("Successful Change: HEADLESS-1 "), std::string::npos) << size << "\n" << run.Out << run.Err;
+    const nlohmann::json first = output("HEADLESS-1");
+    const nlohmann::json second = output("HEADLESS-2");
+    EXPECT_EQ(first["current_mode"]["width"].get<int>(), std::stoi(size)) << size;
+    EXPECT_EQ(first["scale"].get<double>(), scale) << size;
+    const int right = first["rect"]["x"].get<int>() + first["rect"]["width"].get<int>();
+    EXPECT_LE(std::abs(second["rect"]["x"].get<int>() - right), 1) << size << "\n" << sway.GetOutputs();
+    EXPECT_EQ(second["rect"]["y"].get<int>(), 0) << size;
+  }
 }
 
 }  // namespace

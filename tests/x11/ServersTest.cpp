@@ -144,8 +144,9 @@ TEST_F(EveryServer, ResolutionThereAndBack) {
     }
     EXPECT_NE(there.Out.find("Successful Change: " + name + " "), std::string::npos) << there.Out;
     EXPECT_EQ(XrandrOutputs(server).at(0).Geometry, "800x600+0+0");
-    // A single output takes the screen with it; the dummy's second output holds it.
-    EXPECT_EQ(QueryState(server).Screen, row.TwoOutputs ? before.Screen : "800x600");
+    // A single output takes the screen with it; the dummy's second output follows the shrunk
+    // edge, and the screen ends where it does.
+    EXPECT_EQ(QueryState(server).Screen, row.TwoOutputs ? "1824x768" : "800x600");
 
     const RunResult back = RunTavelon(server, {"/Q", "/D0", "/X1024", "/Y768"});
     EXPECT_EQ(back.ExitCode, 0);

@@ -226,6 +226,33 @@ TEST_F(X11Service, RefusedStepPutsBackTheEarlierOnes) {
   }
 }
 
+// The outputs that followed a changed edge are put back with the rest when a later step is
+// refused: DUMMY1 moves to DUMMY0's new right edge, then DUMMY0's new mode is refused (another
+// client took its 1280x720 modes away after the state was read).
+TEST_F(X11Service, RefusedStepPutsBackTheFollowers) {
+  DisplayDeviceShortA record{};
+  record.cb = sizeof record;
+  ASSERT_EQ(x11::ChangeDisplaySettingsExA("DUMMY0", nullptr, nullptr, CDS_SET_PRIMARY, nullptr), DISP_CHANGE_SUCCESSFUL);
+  ASSERT_NE(x11::EnumDisplayDevicesA(nullptr, 1, &record, 0), 0);
+  const XrandrState before = QueryState(*Server);
+  const std::vector<std::string> taken = {"1280x720_45", "1280x720_70"};
+  for (const std::string& name : taken) Server->Xrandr({"--delmode", "DUMMY0", name});
+  DEVMODEA mode = Filled(0);
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  mode.dmPelsWidth = 1280;
+  mode.dmPelsHeight = 720;
+  LONG result = DISP_CHANGE_SUCCESSFUL;
+  const std::string err = StdErrOf([&] { result = x11::ChangeDisplaySettingsExA("DUMMY0", &mode, nullptr, 0, nullptr); });
+  const XrandrState after = QueryState(*Server);
+  for (const std::string& name : taken) Server->Xrandr({"--addmode", "DUMMY0", name});
+  TearDown();
+  EXPECT_EQ(result, DISP_CHANGE_FAILED);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(after.Screen, before.Screen);
+  EXPECT_EQ(after.Outputs, before.Outputs);
+  EXPECT_EQ(before.Outputs.at(1), "DUMMY1 1024x768+1024+0 1024x768 60.00");
+}
+
 // A restore step the server refuses: the change fails and one line on standard error names
 // what was not put back. Another client changes the layout after the state was read: it
 // takes away the mode DUMMY1 showed (after moving DUMMY1 off it), or moves DUMMY1 beyond the

@@ -36,9 +36,12 @@ std::unique_ptr<DummyXServer> Switches::Server;
 
 const std::string Dummy1 = "DUMMY1 1024x768+1024+0 1024x768 60.00";
 const XrandrState SetUpState = {"2048x768", {"DUMMY0 primary 1024x768+0+0 1024x768 60.00", Dummy1}};
-XrandrState Dummy0Shows(const std::string& screen, const std::string& dummy0) {
-  return {screen, {"DUMMY0 primary " + dummy0, Dummy1}};
+XrandrState Dummy0Shows(const std::string& screen, const std::string& dummy0, const std::string& dummy1 = Dummy1) {
+  return {screen, {"DUMMY0 primary " + dummy0, dummy1}};
 }
+// DUMMY1, which touched DUMMY0's right edge, follows it there.
+const std::string Dummy1At1280 = "DUMMY1 1024x768+1280+0 1024x768 60.00";
+const std::string Dummy1At1920 = "DUMMY1 1024x768+1920+0 1024x768 60.00";
 
 struct Case {
   const char* What;
@@ -56,10 +59,10 @@ TEST_F(Switches, RateAskedAndDryRun) {
   const Case cases[] = {
       {"45 Hz", {}, {"/D0", "/X1280", "/Y720", "/F45"},
        {"Changing resolution to 1280x720 at 45 Hz on device 0", success},
-       Dummy0Shows("2048x768", "1280x720+0+0 1280x720_45 45.00")},
+       Dummy0Shows("2304x768", "1280x720+0+0 1280x720_45 45.00", Dummy1At1280)},
       {"70 Hz", {}, {"/D0", "/X1280", "/Y720", "/F70"},
        {"Changing resolution to 1280x720 at 70 Hz on device 0", success},
-       Dummy0Shows("2048x768", "1280x720+0+0 1280x720_70 70.00")},
+       Dummy0Shows("2304x768", "1280x720+0+0 1280x720_70 70.00", Dummy1At1280)},
       // Asked for 60 from 59.94 Hz: 60.00 is nearer the number asked than 59.94.
       {"60 Hz from 59.94", from5994, {"/D0", "/X1280", "/Y720", "/F60"},
        {"Changing resolution to 1280x720 at 60 Hz on device 0", success},
@@ -89,7 +92,7 @@ TEST_F(Switches, RateAskedAndDryRun) {
        {"Testing resolution 1280x720 at 59.94 Hz on device 0", tested}, SetUpState},
       {"50 Hz", {}, {"/D0", "/X1920", "/Y1080", "/F50"},
        {"Changing resolution to 1920x1080 at 50 Hz on device 0", success},
-       Dummy0Shows("2048x1080", "1920x1080+0+0 1920x1080_50 50.00")},
+       Dummy0Shows("2944x1080", "1920x1080+0+0 1920x1080_50 50.00", Dummy1At1920)},
       // No mode of that size rounds to the rate: nothing changes.
       {"59 Hz: 59.94 rounds to 60", {}, {"/D0", "/X1280", "/Y720", "/F59"},
        {"Changing resolution to 1280x720 at 59 Hz on device 0", "Error DISP_CHANGE_BADMODE"}, SetUpState},

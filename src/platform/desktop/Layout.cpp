@@ -1,115 +1,240 @@
-// The layout rule for the compositor services (Mutter now; KDE and wlroots share it): plain
-// rectangles in, plain rectangles out. Arithmetic in 64 bits, checked before it is narrowed.
+// The layout rule the Linux display services share: plain rectangles in, plain rectangles
+// out, no display service here. Arithmetic in 64 bits, checked before it is narrowed.
 #include "Layout.h"
 
+#include <algorithm>
+#include <deque>
 #include <limits>
 
 namespace {
 
-struct Span {
-  std::int64_t Start;
-  std::int64_t End;  // one past the last unit
+struct Box {
+  std::int64_t X, Y, Width, Height;
+  std::int64_t Right() const { return X + Width; }
+  std::int64_t Bottom() const { return Y + Height; }
 };
 
-Span Horizontal(const LayoutRect& r) { return {r.X, std::int64_t(r.X) + r.Width}; }
-Span Vertical(const LayoutRect& r) { return {r.Y, std::int64_t(r.Y) + r.Height}; }
+Box BoxOf(const LayoutRect& r) { return {r.X, r.Y, r.Width, r.Height}; }
 
-// Shared length greater than zero: a corner alone is no contact.
-bool Overlap(Span a, Span b) { return a.Start < b.End && b.Start < a.End; }
-
-// other's left edge lies on the right edge of rect, along a shared stretch.
-bool RightOf(const LayoutRect& other, const LayoutRect& rect) {
-  return other.X == Horizontal(rect).End && Overlap(Vertical(other), Vertical(rect));
+std::int64_t Shared(std::int64_t start1, std::int64_t end1, std::int64_t start2, std::int64_t end2) {
+  return std::min(end1, end2) - std::max(start1, start2);
 }
-bool Below(const LayoutRect& other, const LayoutRect& rect) {
-  return other.Y == Vertical(rect).End && Overlap(Horizontal(other), Horizontal(rect));
+bool Near(std::int64_t a, std::int64_t b) { return a - b <= LayoutSlack && b - a <= LayoutSlack; }
+
+// b's left edge on a's right edge, along a shared stretch; likewise b's top on a's bottom.
+bool RightOf(const Box& b, const Box& a) {
+  return Near(b.X, a.Right()) && Shared(a.Y, a.Bottom(), b.Y, b.Bottom()) > LayoutSlack;
+}
+bool Below(const Box& b, const Box& a) {
+  return Near(b.Y, a.Bottom()) && Shared(a.X, a.Right(), b.X, b.Right()) > LayoutSlack;
+}
+bool BoxesTouch(const Box& a, const Box& b) { return RightOf(a, b) || RightOf(b, a) || Below(a, b) || Below(b, a); }
+bool BoxesOverlap(const Box& a, const Box& b) {
+  return Shared(a.X, a.Right(), b.X, b.Right()) > LayoutSlack && Shared(a.Y, a.Bottom(), b.Y, b.Bottom()) > LayoutSlack;
 }
 
 bool Fits(std::int64_t value) {
   return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
 }
 
+// How far a monitor moves; the changed monitor's corner is the frame, until the anchor's
+// is put back at the end.
+struct Shift {
+  std::int64_t X, Y;
+};
+
+// The moves tried along one axis, the preferred one first: to stay, or to follow the changed
+// monitor's far edge; then, nearest first, those that line the monitor up with an edge of one
+// already placed or put it against one (what keeps a neighbour touching an edge that shrank
+// past it, or packs two neighbours along one edge).
+std::vector<std::int64_t> AxisMoves(std::int64_t preferred, std::int64_t other, std::vector<std::int64_t> lineUps) {
+  std::sort(lineUps.begin(), lineUps.end(), [preferred](std::int64_t a, std::int64_t b) {
+    const std::int64_t da = a > preferred ? a - preferred : preferred - a;
+    const std::int64_t db = b > preferred ? b - preferred : preferred - b;
+    return da != db ? da < db : a < b;
+  });
+  std::vector<std::int64_t> moves = {preferred};
+  if (other != preferred) moves.push_back(other);
+  for (std::int64_t move : lineUps) {
+    if (std::find(moves.begin(), moves.end(), move) == moves.end()) moves.push_back(move);
+  }
+  return moves;
+}
+
+// Past this many placements tried the search gives up: a desktop of eleven monitors wound
+// around the changed one could take long, and a refusal is better than a hang.
+constexpr long SearchBudget = 200000;
+
+// Where each monitor goes, found by trying each one's moves in order of preference, nearest
+// the changed monitor first, and stepping back when a contact cannot be kept.
+struct Search {
+  std::vector<Box> Before;
+  std::vector<std::vector<bool>> TouchedBefore;
+  std::vector<std::size_t> Order;  // the monitors to place
+  std::vector<Shift> Preferred;    // per monitor
+  std::vector<Shift> Other;        // per monitor: the other of staying and following
+  std::vector<Box> After;
+  std::vector<bool> Placed;
+  long Tried = 0;
+
+  // Whether the monitor just placed keeps its contacts and overlaps nothing placed so far
+  // that it did not overlap before (a layout made with overlaps, as X11 allows, is no reason
+  // to refuse a change elsewhere).
+  bool Consistent(std::size_t monitor) const {
+    for (std::size_t other = 0; other < After.size(); ++other) {
+      if (other == monitor || !Placed[other]) continue;
+      if (BoxesOverlap(After[monitor], After[other]) && !BoxesOverlap(Before[monitor], Before[other])) return false;
+      if (TouchedBefore[monitor][other] && !BoxesTouch(After[monitor], After[other])) return false;
+    }
+    return true;
+  }
+
+  // The monitor's moves in order: fewest off the preferred ones first, then the nearer. The
+  // line-ups put an edge of the monitor on an edge or the middle of one already placed; those
+  // of its neighbours still to place count too, as if they moved with it (a pair that must
+  // both stay along the edge of one already placed).
+  std::vector<Shift> Choices(std::size_t monitor) const {
+    std::vector<std::int64_t> lineUpsX, lineUpsY;
+    for (std::size_t moving = 0; moving < After.size(); ++moving) {
+      if (moving != monitor && (Placed[moving] || !TouchedBefore[monitor][moving])) continue;
+      const Box& box = Before[moving];
+      for (std::size_t other = 0; other < After.size(); ++other) {
+        if (!Placed[other]) continue;
+        const Box& placed = After[other];
+        const std::int64_t middleX = placed.X + placed.Width / 2, middleY = placed.Y + placed.Height / 2;
+        for (std::int64_t x : {placed.X, placed.Right(), placed.X - box.Width, placed.Right() - box.Width, middleX,
+                               middleX - box.Width}) {
+          lineUpsX.push_back(x - box.X);
+        }
+        for (std::int64_t y : {placed.Y, placed.Bottom(), placed.Y - box.Height, placed.Bottom() - box.Height, middleY,
+                               middleY - box.Height}) {
+          lineUpsY.push_back(y - box.Y);
+        }
+      }
+    }
+    const std::vector<std::int64_t> movesX = AxisMoves(Preferred[monitor].X, Other[monitor].X, lineUpsX);
+    const std::vector<std::int64_t> movesY = AxisMoves(Preferred[monitor].Y, Other[monitor].Y, lineUpsY);
+    std::vector<std::pair<std::size_t, std::size_t>> ranks;
+    for (std::size_t x = 0; x < movesX.size(); ++x) {
+      for (std::size_t y = 0; y < movesY.size(); ++y) ranks.push_back({x, y});
+    }
+    std::stable_sort(ranks.begin(), ranks.end(), [](const auto& a, const auto& b) {
+      const int offA = (a.first > 0) + (a.second > 0), offB = (b.first > 0) + (b.second > 0);
+      if (offA != offB) return offA < offB;
+      return a.first + a.second < b.first + b.second;
+    });
+    std::vector<Shift> choices;
+    for (const auto& [x, y] : ranks) choices.push_back({movesX[x], movesY[y]});
+    return choices;
+  }
+
+  bool PlaceFrom(std::size_t step) {
+    if (step == Order.size()) return true;
+    const std::size_t monitor = Order[step];
+    for (const Shift& shift : Choices(monitor)) {
+      if (++Tried > SearchBudget) return false;
+      const Box& before = Before[monitor];
+      After[monitor] = {before.X + shift.X, before.Y + shift.Y, before.Width, before.Height};
+      Placed[monitor] = true;
+      if (Consistent(monitor) && PlaceFrom(step + 1)) return true;
+      Placed[monitor] = false;
+    }
+    return false;
+  }
+};
+
+// ResizeInLayout over rectangles that are all different.
+std::optional<std::vector<LayoutRect>> PlaceDistinct(const std::vector<LayoutRect>& rects, std::size_t changed,
+                                                     std::int32_t width, std::int32_t height, std::size_t anchor) {
+  const std::size_t count = rects.size();
+  Search search;
+  for (const LayoutRect& rect : rects) search.Before.push_back(BoxOf(rect));
+  search.TouchedBefore.assign(count, std::vector<bool>(count, false));
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = 0; j < count; ++j) search.TouchedBefore[i][j] = i != j && BoxesTouch(search.Before[i], search.Before[j]);
+  }
+  const Box old = search.Before[changed];
+  const Box resized = {old.X, old.Y, width, height};
+  const std::int64_t dx = resized.Width - old.Width;
+  const std::int64_t dy = resized.Height - old.Height;
+
+  search.Preferred.assign(count, {0, 0});
+  search.Other.assign(count, {0, 0});
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == changed) continue;
+    const Box& other = search.Before[i];
+    const bool touches = search.TouchedBefore[changed][i];
+    const bool alongHorizontalEdge = touches && (Below(other, old) || Below(old, other));
+    const bool alongVerticalEdge = touches && !alongHorizontalEdge;
+    // Beyond the far edge, or lined up with the far end of the edge it touches (and not with
+    // the near end too): it follows the far edge.
+    const bool followsRight = other.X >= old.Right() - LayoutSlack ||
+                              (alongHorizontalEdge && Near(other.Right(), old.Right()) && !Near(other.X, old.X));
+    const bool followsBottom = other.Y >= old.Bottom() - LayoutSlack ||
+                               (alongVerticalEdge && Near(other.Bottom(), old.Bottom()) && !Near(other.Y, old.Y));
+    search.Preferred[i] = {followsRight ? dx : 0, followsBottom ? dy : 0};
+    search.Other[i] = {followsRight ? 0 : dx, followsBottom ? 0 : dy};
+  }
+
+  // Nearest the changed monitor first, through the contacts, so a wrong move shows at once.
+  std::vector<bool> queued(count, false);
+  std::deque<std::size_t> queue = {changed};
+  queued[changed] = true;
+  for (std::size_t next = 0; next <= count; ++next) {
+    while (!queue.empty()) {
+      const std::size_t monitor = queue.front();
+      queue.pop_front();
+      if (monitor != changed) search.Order.push_back(monitor);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!queued[i] && search.TouchedBefore[monitor][i]) queued[i] = true, queue.push_back(i);
+      }
+    }
+    // A monitor that touches none of them (a desktop in pieces already) starts a queue of its own.
+    if (next < count && !queued[next]) queued[next] = true, queue.push_back(next);
+  }
+
+  search.After = search.Before;
+  search.After[changed] = resized;
+  search.Placed.assign(count, false);
+  search.Placed[changed] = true;
+  if (!search.PlaceFrom(0)) return std::nullopt;
+
+  // The anchor back on its corner, everything else by the same offset.
+  const std::int64_t backX = search.Before[anchor].X - search.After[anchor].X;
+  const std::int64_t backY = search.Before[anchor].Y - search.After[anchor].Y;
+  std::vector<LayoutRect> result;
+  for (const Box& box : search.After) {
+    const Box placed = {box.X + backX, box.Y + backY, box.Width, box.Height};
+    if (!Fits(placed.X) || !Fits(placed.Y) || !Fits(placed.Right()) || !Fits(placed.Bottom())) return std::nullopt;
+    result.push_back({std::int32_t(placed.X), std::int32_t(placed.Y), std::int32_t(placed.Width), std::int32_t(placed.Height)});
+  }
+  return result;
+}
+
 }  // namespace
 
+std::vector<std::size_t> MirrorGroup(const std::vector<LayoutRect>& rects, std::size_t member) {
+  std::vector<std::size_t> group;
+  for (std::size_t i = 0; i < rects.size() && member < rects.size(); ++i) {
+    if (rects[i] == rects[member]) group.push_back(i);
+  }
+  return group;
+}
+
 std::optional<std::vector<LayoutRect>> ResizeInLayout(const std::vector<LayoutRect>& rects, std::size_t changed,
-                                                      std::int32_t width, std::int32_t height) {
-  if (changed >= rects.size() || width < 1 || height < 1) return std::nullopt;
-  const LayoutRect& target = rects[changed];
-  const std::int64_t dx = std::int64_t(width) - target.Width;
-  const std::int64_t dy = std::int64_t(height) - target.Height;
-  const std::int64_t newRight = std::int64_t(target.X) + width;
-  const std::int64_t newBottom = std::int64_t(target.Y) + height;
-  const std::int64_t oldRight = Horizontal(target).End;
-  const std::int64_t oldBottom = Vertical(target).End;
-
-  // Which rectangles follow the right edge (movesX) and the bottom edge (movesY), grown to
-  // whole chains; the changed one is the chains' start and moves neither way.
-  std::vector<bool> movesX(rects.size(), false), movesY(rects.size(), false);
-  for (std::size_t i = 0; i < rects.size(); ++i) {
-    if (i == changed) continue;
-    const LayoutRect& other = rects[i];
-    if (dx != 0 && RightOf(other, target)) movesX[i] = true;
-    if (dy != 0 && Below(other, target)) movesY[i] = true;
-    // Staggered: it would keep no stretch of the shrunk edge unless it follows the other edge.
-    if (dy < 0 && RightOf(other, target) && other.Y >= newBottom) movesY[i] = true;
-    if (dx < 0 && Below(other, target) && other.X >= newRight) movesX[i] = true;
-    // Beside the old edge, where the grown monitor now reaches: pushed along.
-    if (dx > 0 && other.X >= oldRight && other.X < newRight && other.Y < oldBottom &&
-        Overlap(Vertical(other), {target.Y, newBottom})) {
-      movesX[i] = true;
-    }
-    if (dy > 0 && other.Y >= oldBottom && other.Y < newBottom && other.X < oldRight &&
-        Overlap(Horizontal(other), {target.X, newRight})) {
-      movesY[i] = true;
-    }
+                                                      std::int32_t width, std::int32_t height, std::size_t anchor) {
+  if (changed >= rects.size() || anchor >= rects.size() || width < 1 || height < 1) return std::nullopt;
+  // Each mirror group is laid out as one rectangle.
+  std::vector<LayoutRect> distinct;
+  std::vector<std::size_t> groupOf;
+  for (const LayoutRect& rect : rects) {
+    const auto found = std::find(distinct.begin(), distinct.end(), rect);
+    groupOf.push_back(std::size_t(found - distinct.begin()));
+    if (found == distinct.end()) distinct.push_back(rect);
   }
-  // Whether rects[i] lies right of (below) a rectangle that moves the given way.
-  const auto rightOfMover = [&](std::size_t i, const std::vector<bool>& moves) {
-    for (std::size_t j = 0; j < rects.size(); ++j) {
-      if (j != i && moves[j] && RightOf(rects[i], rects[j])) return true;
-    }
-    return false;
-  };
-  const auto belowMover = [&](std::size_t i, const std::vector<bool>& moves) {
-    for (std::size_t j = 0; j < rects.size(); ++j) {
-      if (j != i && moves[j] && Below(rects[i], rects[j])) return true;
-    }
-    return false;
-  };
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-      if (i == changed) continue;
-      const LayoutRect& other = rects[i];
-      bool followX = rightOfMover(i, movesX), followY = belowMover(i, movesY);
-      // Diagonal to the changed one, where the grown monitor now reaches: it goes with the
-      // neighbour it touches.
-      if (other.X >= oldRight && other.Y >= oldBottom && other.X < newRight && other.Y < newBottom) {
-        followX = followX || belowMover(i, movesX);
-        followY = followY || rightOfMover(i, movesY);
-      }
-      // The far corner of a grid: right of one that moves down, below one that moves right.
-      if (rightOfMover(i, movesY) && belowMover(i, movesX)) followX = followY = true;
-      if (followX && !movesX[i]) movesX[i] = grew = true;
-      if (followY && !movesY[i]) movesY[i] = grew = true;
-    }
-  }
-
-  std::vector<LayoutRect> result(rects.size());
-  for (std::size_t i = 0; i < rects.size(); ++i) {
-    const std::int64_t x = std::int64_t(rects[i].X) + (movesX[i] ? dx : 0);
-    const std::int64_t y = std::int64_t(rects[i].Y) + (movesY[i] ? dy : 0);
-    const std::int64_t w = i == changed ? width : rects[i].Width;
-    const std::int64_t h = i == changed ? height : rects[i].Height;
-    if (w < 1 || h < 1 || !Fits(x) || !Fits(y) || !Fits(x + w) || !Fits(y + h)) return std::nullopt;
-    result[i] = {std::int32_t(x), std::int32_t(y), std::int32_t(w), std::int32_t(h)};
-  }
-  for (std::size_t i = 0; i < result.size(); ++i) {
-    for (std::size_t j = i + 1; j < result.size(); ++j) {
-      if (Overlap(Horizontal(result[i]), Horizontal(result[j])) && Overlap(Vertical(result[i]), Vertical(result[j]))) {
-        return std::nullopt;
-      }
-    }
-  }
+  const auto placed = PlaceDistinct(distinct, groupOf[changed], width, height, groupOf[anchor]);
+  if (!placed) return std::nullopt;
+  std::vector<LayoutRect> result;
+  for (std::size_t group : groupOf) result.push_back((*placed)[group]);
   return result;
 }

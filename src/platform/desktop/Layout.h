@@ -1,4 +1,4 @@
-// The layout rule the compositor services share: how the other monitors move when one of
+// The layout rule the Linux display services share: where the other monitors go when one of
 // them changes size, so that the desktop stays in one piece. Plain rectangles in and out.
 #pragma once
 
@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-// A monitor's place on the desktop, in the layout's units (pixels, or pixels divided by the
-// scale where the compositor lays out logical sizes). Width and height are at least 1.
+// A monitor's place on the desktop, in the layout's units (pixels, or the compositor's
+// logical units where it divides sizes by a scale). Width and height are at least 1.
 struct LayoutRect {
   std::int32_t X = 0;
   std::int32_t Y = 0;
@@ -17,14 +17,23 @@ struct LayoutRect {
   bool operator==(const LayoutRect&) const = default;
 };
 
-// The layout after rects[changed] takes the new size, its own corner kept. What touched its
-// right edge, and what touches that through left edges in turn (whole chains), moves by the
-// difference in width; likewise bottom edges and the difference in height. A monitor that
-// touched the right edge only below the new bottom edge (staggered) follows the bottom edge
-// too, and so does one touching the bottom edge only beyond the new right edge. A monitor
-// whose left (top) edge the grown monitor now covers is pushed along. A monitor reached
-// both through a right-moving neighbour above it and a down-moving one on its left moves
-// both ways (a grid). Nothing left of or above the changed monitor moves. Empty
-// ("refused") when a rectangle would leave the 32-bit range or two would overlap.
+// Compositors round logical sizes each their own way, so edges this far apart (or this far
+// into each other) still touch, and rectangles that share no more than this do not overlap.
+constexpr std::int32_t LayoutSlack = 1;
+
+// The monitors at the same place and size as rects[member], itself included: a mirror group,
+// showing the same part of the desktop. In rects' order.
+std::vector<std::size_t> MirrorGroup(const std::vector<LayoutRect>& rects, std::size_t member);
+
+// The layout after rects[changed] takes the new size. Every pair of monitors that touched
+// still touches, no two overlap that did not overlap before, and rects[anchor] (the primary)
+// keeps its corner; every monitor keeps its size and moves as a whole. A mirror group is laid
+// out as one monitor: the changed one's whole group takes the new size, every other group
+// moves as one. Among such layouts the one chosen keeps the changed monitor's corner where it
+// can, moves what lies beyond its right (bottom) edge by the difference in width (height), and
+// keeps a neighbour aligned with its bottom (right) edge aligned; where keeping the corner
+// would break a contact the changed monitor keeps the alignment it had with that neighbour
+// instead. Empty ("refused") when no such layout is found or a rectangle would leave the
+// 32-bit range.
 std::optional<std::vector<LayoutRect>> ResizeInLayout(const std::vector<LayoutRect>& rects, std::size_t changed,
-                                                      std::int32_t width, std::int32_t height);
+                                                      std::int32_t width, std::int32_t height, std::size_t anchor);

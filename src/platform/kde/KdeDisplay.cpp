@@ -74,11 +74,23 @@ Size OrientedSize(const OutputMode& mode, std::int32_t transform) {
   return {mode.Width, mode.Height};
 }
 
-// What the device measures in KWin's logical space showing the mode: its size divided by the
-// scale, rounded. None when that leaves the 32-bit range.
+// KWin keeps every scale a whole number of 120ths (the unit of the fractional scale protocol)
+// and sends it as a wl_fixed, in 256ths: 1.2 arrives as 1.19921875. The nearest 120th is
+// KWin's own scale.
+double KwinScale(double sent) {
+  if (!(sent > 0)) return 1;
+  // wl_fixed holds less than 2^23, so the count of 120ths fits; rounded halves up.
+  const std::int64_t hundredTwentieths = std::int64_t(sent * 120 + 0.5);
+  return hundredTwentieths >= 1 ? double(hundredTwentieths) / 120 : sent;
+}
+
+// What the device measures in KWin's logical space showing the mode, as KWin's own geometry
+// has it: its size divided by KWin's scale, rounded to the nearest unit. None when that
+// leaves the 32-bit range.
 std::optional<LayoutRect> LogicalRect(const OutputDevice& device, const OutputMode& mode) {
   const Size size = OrientedSize(mode, device.Transform);
-  const double scale = device.Scale > 0 ? device.Scale : 1;
+  const double scale = KwinScale(device.Scale);
+  // Halves up, as Qt's qRound does for KWin; the cast below cuts what is left.
   const double width = size.Width / scale + 0.5;
   const double height = size.Height / scale + 0.5;
   if (!(width >= 1 && width <= INT32_MAX && height >= 1 && height <= INT32_MAX)) return std::nullopt;
@@ -126,19 +138,13 @@ int FindNamedDevice(const OutputState& state, LPCSTR deviceName) {
 
 LONG ResultOf(Outcome outcome) { return outcome == Outcome::Applied ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED; }
 
-// With test, every check the change makes and no request: KWin has no test of a configuration.
-LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& request, bool test) {
-  const OutputDevice& device = state.Devices[target];
-  const OutputMode* current = CurrentMode(device);
-  if (current == nullptr) return DISP_CHANGE_FAILED;
-  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
-  const Size shown = OrientedSize(*current, device.Transform);
-  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
-  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
-  // A rate asked for is one the mode rounds to (or an exact one, to the nearest 0.01 Hz), the
-  // mode nearest the asked number among them; without one, the mode nearest the current refresh.
+// The device's mode of that size on the desktop: of those whose refresh matches the rate asked
+// for (when one is: the rate a mode rounds to, or an exact one to the nearest 0.01 Hz), the
+// nearest the wanted refresh. -1 when it has none.
+int ModeOfSize(const OutputDevice& device, DWORD width, DWORD height, const DEVMODEA& request,
+               std::int64_t currentMilliHz) {
   const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
-  const std::int64_t wantedMilliHz = AimedMilliHz(request, current->RefreshMilliHz);
+  const std::int64_t wantedMilliHz = AimedMilliHz(request, currentMilliHz);
   int chosen = -1;
   const auto distance = [&](int mode) {
     const std::int64_t difference = std::int64_t(device.Modes[std::size_t(mode)].RefreshMilliHz) - wantedMilliHz;
@@ -150,7 +156,20 @@ LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& re
     if (rateAsked && !RateMatches(request, device.Modes[i].RefreshMilliHz)) continue;
     if (chosen < 0 || distance(int(i)) < distance(chosen)) chosen = int(i);
   }
-  if (chosen < 0) return DISP_CHANGE_BADMODE;
+  return chosen;
+}
+
+// With test, every check the change makes and no request: KWin has no test of a configuration.
+// Devices at the same place and size (a mirror group) change together: each takes its mode of
+// the size asked for, or none does.
+LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& request, bool test) {
+  const OutputDevice& device = state.Devices[target];
+  const OutputMode* current = CurrentMode(device);
+  if (current == nullptr) return DISP_CHANGE_FAILED;
+  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
+  const Size shown = OrientedSize(*current, device.Transform);
+  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
+  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
 
   // The layout of every enabled device with a listed mode, in KWin's logical space.
   std::vector<LayoutRect> rects;
@@ -164,16 +183,39 @@ LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& re
     rects.push_back(*rect);
     devices.push_back(i);
   }
-  const std::optional<LayoutRect> after = LogicalRect(device, device.Modes[std::size_t(chosen)]);
-  if (devices.empty() || devices[changed] != target || !after) return DISP_CHANGE_FAILED;
-  const auto layout = ResizeInLayout(rects, changed, after->Width, after->Height);
+  if (devices.empty() || devices[changed] != target) return DISP_CHANGE_FAILED;
+
+  std::vector<DeviceChange> changes;
+  std::optional<LayoutRect> after;
+  for (std::size_t member : MirrorGroup(rects, changed)) {
+    const OutputDevice& mirror = state.Devices[devices[member]];
+    const int chosen = ModeOfSize(mirror, width, height, request, CurrentMode(mirror)->RefreshMilliHz);
+    if (chosen < 0) return DISP_CHANGE_BADMODE;
+    const std::optional<LayoutRect> rect = LogicalRect(mirror, mirror.Modes[std::size_t(chosen)]);
+    if (!rect) return DISP_CHANGE_FAILED;
+    // At different scales the members would part: no mode of theirs keeps the group whole.
+    if (after && (after->Width != rect->Width || after->Height != rect->Height)) return DISP_CHANGE_BADMODE;
+    after = rect;
+    changes.push_back({devices[member], chosen});
+  }
+  // The primary keeps its place; without one among them, the changed device keeps its corner.
+  const auto primary = std::find(devices.begin(), devices.end(), std::size_t(PrimaryDevice(state)));
+  const std::size_t anchor = primary != devices.end() ? std::size_t(primary - devices.begin()) : changed;
+  const auto layout = ResizeInLayout(rects, changed, after->Width, after->Height, anchor);
   if (!layout) return DISP_CHANGE_FAILED;
 
   if (test) return DISP_CHANGE_SUCCESSFUL;
-  std::vector<DeviceChange> changes = {{target, chosen}};
   for (std::size_t i = 0; i < rects.size(); ++i) {
     const LayoutRect& moved = (*layout)[i];
-    if (moved.X != rects[i].X || moved.Y != rects[i].Y) changes.push_back({devices[i], -1, true, moved.X, moved.Y});
+    if (moved.X == rects[i].X && moved.Y == rects[i].Y) continue;
+    const auto member = std::find_if(changes.begin(), changes.end(), [&](const DeviceChange& change) {
+      return change.Device == devices[i];
+    });
+    if (member != changes.end()) {
+      member->Moves = true, member->X = moved.X, member->Y = moved.Y;
+    } else {
+      changes.push_back({devices[i], -1, true, moved.X, moved.Y});
+    }
   }
   return ResultOf(ApplyChanges(changes));
 }

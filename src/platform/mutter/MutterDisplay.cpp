@@ -5,6 +5,7 @@
 #include "MutterDisplay.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "../desktop/DeviceRecord.h"
@@ -117,6 +118,14 @@ bool LayoutSize(const DisplayState& state, const LogicalMonitor& logical, const 
   rect.Y = logical.Y;
   return LayoutSide(size.Width, scale, logicalLayout, rect.Width) &&
          LayoutSide(size.Height, scale, logicalLayout, rect.Height);
+}
+
+// The index of the primary logical monitor; otherwise when none is.
+int PrimaryLogicalMonitor(const DisplayState& state, int otherwise) {
+  for (std::size_t i = 0; i < state.LogicalMonitors.size(); ++i) {
+    if (state.LogicalMonitors[i].Primary) return int(i);
+  }
+  return otherwise;
 }
 
 // The layout as it stands, in ApplyMonitorsConfig's terms, and each logical monitor's place.
@@ -250,11 +259,18 @@ Attempt ChangeMode(const DisplayState& state, const Monitor& monitor, const DEVM
   std::vector<LayoutRect> rects;
   LayoutRect resized;
   if (!CurrentLayout(state, layout, rects) || !LayoutSize(state, logical, *chosen.front(), scale, resized)) return {};
-  const auto placed = ResizeInLayout(rects, std::size_t(logicalIndex), resized.Width, resized.Height);
+  const auto placed = ResizeInLayout(rects, std::size_t(logicalIndex), resized.Width, resized.Height,
+                                     std::size_t(PrimaryLogicalMonitor(state, logicalIndex)));
   if (!placed) return {};
+  // Mutter refuses a layout whose top-left corner is not (0,0), where the rule may have moved
+  // a monitor past the primary's edge.
+  std::int64_t left = (*placed)[0].X, top = (*placed)[0].Y;
+  for (const LayoutRect& rect : *placed) left = std::min<std::int64_t>(left, rect.X), top = std::min<std::int64_t>(top, rect.Y);
   for (std::size_t i = 0; i < layout.size(); ++i) {
-    layout[i].X = (*placed)[i].X;
-    layout[i].Y = (*placed)[i].Y;
+    const LayoutRect& rect = (*placed)[i];
+    if (rect.X - left + rect.Width > INT32_MAX || rect.Y - top + rect.Height > INT32_MAX) return {};
+    layout[i].X = std::int32_t(rect.X - left);
+    layout[i].Y = std::int32_t(rect.Y - top);
   }
   LogicalMonitorLayout& changed = layout[std::size_t(logicalIndex)];
   changed.Scale = scale;

@@ -235,27 +235,58 @@ void FillMode(DEVMODEA& record, const Mode& mode, const Head& head) {
 
 // --- changes ---
 
-// The head's extent in layout coordinates: the mode's size on the desktop divided by the
-// scale, cut to whole units as wlroots does.
-std::optional<LayoutRect> LayoutOf(const Head& head, const Mode& mode) {
+// The scales a head's wl_fixed scale (256ths) can stand for in the compositor, which holds a
+// float: the nearest 120th, as a decimal from its configuration file gives it (1.2 is sent as
+// 1.19921875), and the sent value itself, as a client that set the scale through this protocol
+// left it. The nearest 120th first.
+std::vector<float> PossibleScales(wl_fixed_t sent) {
+  const double exact = wl_fixed_to_double(sent);
+  // wl_fixed holds less than 2^23, so the count of 120ths fits; rounded halves up.
+  const double hundredTwentieths = exact > 0 ? double(std::int64_t(exact * 120 + 0.5)) : 0;
+  const double off = hundredTwentieths / 120 - exact;
+  std::vector<float> scales;
+  if (hundredTwentieths >= 1 && off <= 1.0 / 512 && off >= -1.0 / 512) scales.push_back(float(hundredTwentieths / 120));
+  if (scales.empty() || scales.front() != float(exact)) scales.push_back(float(exact));
+  return scales;
+}
+
+// The head's extent in layout coordinates as wlroots computes it: the mode's size on the
+// desktop divided by the scale in float, cut to whole units.
+std::optional<LayoutRect> LayoutOf(const Head& head, const Mode& mode, float scale) {
   const std::optional<Size> size = ShownSize(mode, head.Transform);
-  if (!size || head.Scale <= 0) return std::nullopt;
-  const std::int64_t width = std::int64_t(size->Width) * 256 / head.Scale;
-  const std::int64_t height = std::int64_t(size->Height) * 256 / head.Scale;
-  if (width < 1 || height < 1 || width > std::numeric_limits<std::int32_t>::max() ||
-      height > std::numeric_limits<std::int32_t>::max()) {
-    return std::nullopt;
-  }
+  if (!size || !(scale > 0)) return std::nullopt;
+  const float width = float(size->Width) / scale;
+  const float height = float(size->Height) / scale;
+  if (!(width >= 1 && width < 2147483648.0f && height >= 1 && height < 2147483648.0f)) return std::nullopt;
   return LayoutRect{head.X, head.Y, std::int32_t(width), std::int32_t(height)};
 }
 
+// Which of the possible scales the compositor holds for the head: the one under which its
+// right or bottom edge meets another head's left or top edge, as in a layout the compositor
+// made or one a client laid edge to edge; the nearest 120th when none shows it.
+float ScaleOf(const Head& head) {
+  const std::vector<float> scales = PossibleScales(head.Scale);
+  const Mode* mode = ShownCurrentMode(head);
+  for (float scale : scales) {
+    const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(head, *mode, scale) : std::nullopt;
+    if (!rect) continue;
+    for (const auto& other : Heads) {
+      if (other.get() == &head || !other->Enabled) continue;
+      if (std::int64_t(rect->X) + rect->Width == other->X || std::int64_t(rect->Y) + rect->Height == other->Y) {
+        return scale;
+      }
+    }
+  }
+  return scales.front();
+}
+
 // What one configuration asks: for each head (in Heads' order) its new corner when on, and
-// the mode of the head being changed.
+// the modes of the heads being changed.
 struct Plan {
   std::vector<LayoutRect> Places;  // every head's; only the enabled ones' are used
-  const Head* Changed = nullptr;
-  const Mode* NewMode = nullptr;
-  std::optional<Mode> CustomMode;  // instead of NewMode, for a head that takes any size
+  // The heads whose mode changes, each with its new mode; one with no proxy is a custom mode,
+  // for a head that takes any size.
+  std::vector<std::pair<const Head*, Mode>> NewModes;
 };
 
 enum class Outcome { Succeeded, Failed, Cancelled };
@@ -279,16 +310,19 @@ Outcome Send(const Plan& plan, bool test) {
     }
     zwlr_output_configuration_head_v1* entry = zwlr_output_configuration_v1_enable_head(configuration, head.Proxy);
     configured.push_back(entry);
-    const Mode* mode = &head == plan.Changed ? plan.NewMode : head.CurrentMode;
-    if (&head == plan.Changed && plan.CustomMode) {
-      zwlr_output_configuration_head_v1_set_custom_mode(entry, plan.CustomMode->Width, plan.CustomMode->Height,
-                                                        plan.CustomMode->RefreshMhz);
+    const Mode* mode = head.CurrentMode;
+    for (const auto& [changed, newMode] : plan.NewModes) {
+      if (changed == &head) mode = &newMode;
+    }
+    if (mode != nullptr && mode->Proxy == nullptr) {
+      zwlr_output_configuration_head_v1_set_custom_mode(entry, mode->Width, mode->Height, mode->RefreshMhz);
     } else if (mode != nullptr) {
       zwlr_output_configuration_head_v1_set_mode(entry, mode->Proxy);
     }
     zwlr_output_configuration_head_v1_set_position(entry, plan.Places[i].X, plan.Places[i].Y);
     zwlr_output_configuration_head_v1_set_transform(entry, head.Transform);
-    zwlr_output_configuration_head_v1_set_scale(entry, head.Scale);
+    // No scale: the compositor keeps its own, which the wl_fixed it sent only approximates
+    // (sending that back would change 1.2 into 1.19921875 and every logical size with it).
   }
   if (test) {
     zwlr_output_configuration_v1_test(configuration);
@@ -301,19 +335,13 @@ Outcome Send(const Plan& plan, bool test) {
   return answered ? *outcome : Outcome::Failed;
 }
 
-// The plan for a new size, or the reason there is none.
-LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
-  const Mode* current = ShownCurrentMode(head);
-  if (current == nullptr) return DISP_CHANGE_FAILED;
-  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
-  const Size shown = *ShownSize(*current, head.Transform);
-  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
-  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
-  // wlroots has no interlaced modes: of that size, the refresh nearest the current one; a
-  // rate asked for is one the mode rounds to (or an exact one, to the nearest 0.01 Hz), the
-  // mode nearest the asked number among them.
+// The head's mode of that size on the desktop. wlroots has no interlaced modes: of that size,
+// the refresh nearest the head's current one; a rate asked for is one the mode rounds to (or
+// an exact one, to the nearest 0.01 Hz), the mode nearest the asked number among them. Null
+// when it has none.
+const Mode* ModeOfSize(const Head& head, DWORD width, DWORD height, const DEVMODEA& request) {
   const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
-  const std::int64_t wantedMhz = AimedMilliHz(request, current->RefreshMhz);
+  const std::int64_t wantedMhz = AimedMilliHz(request, head.CurrentMode->RefreshMhz);
   const Mode* chosen = nullptr;
   const auto distance = [wantedMhz](const Mode* mode) {
     const std::int64_t difference = std::int64_t(mode->RefreshMhz) - wantedMhz;
@@ -325,42 +353,71 @@ LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
     if (rateAsked && !RateMatches(request, mode->RefreshMhz)) continue;
     if (chosen == nullptr || distance(mode) < distance(chosen)) chosen = mode;
   }
-  // A head that takes any size gets the one asked, at the rate asked or its own; a monitor
-  // is never driven at a size it did not offer.
-  std::optional<Mode> custom;
-  if (chosen == nullptr && TakesAnySize(head)) {
-    constexpr DWORD largest = DWORD(std::numeric_limits<std::int32_t>::max());
-    if (width == 0 || height == 0 || width > largest || height > largest || (rateAsked && wantedMhz > largest)) {
-      return DISP_CHANGE_BADMODE;
-    }
-    const bool turned = (head.Transform & 1) != 0;
-    custom = Mode{nullptr, std::int32_t(turned ? height : width), std::int32_t(turned ? width : height),
-                  rateAsked ? std::int32_t(wantedMhz) : current->RefreshMhz, false};
-    chosen = &*custom;
+  return chosen;
+}
+
+// The mode a head takes for the size asked: its own mode of that size; else, for a head that
+// takes any size, that size as a custom mode (no proxy), at the rate asked or its own. A
+// monitor is never driven at a size it did not offer. None when neither.
+std::optional<Mode> ModeFor(const Head& head, DWORD width, DWORD height, const DEVMODEA& request) {
+  if (const Mode* own = ModeOfSize(head, width, height, request)) return *own;
+  if (!TakesAnySize(head)) return std::nullopt;
+  const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
+  const std::int64_t wantedMhz = AimedMilliHz(request, head.CurrentMode->RefreshMhz);
+  constexpr DWORD largest = DWORD(std::numeric_limits<std::int32_t>::max());
+  if (width == 0 || height == 0 || width > largest || height > largest || (rateAsked && wantedMhz > largest)) {
+    return std::nullopt;
   }
-  if (chosen == nullptr) return DISP_CHANGE_BADMODE;
+  const bool turned = (head.Transform & 1) != 0;
+  return Mode{nullptr, std::int32_t(turned ? height : width), std::int32_t(turned ? width : height),
+              rateAsked ? std::int32_t(wantedMhz) : head.CurrentMode->RefreshMhz, false};
+}
+
+// The plan for a new size, or the reason there is none. Heads at the same place and size (a
+// mirror group) change together: each takes its mode of that size, or none does.
+LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
+  const Mode* current = ShownCurrentMode(head);
+  if (current == nullptr) return DISP_CHANGE_FAILED;
+  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
+  const Size shown = *ShownSize(*current, head.Transform);
+  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
+  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
+  if (!ModeFor(head, width, height, request)) return DISP_CHANGE_BADMODE;
 
   // Every head that is on must have a known extent, or the new layout cannot be stated.
   std::vector<LayoutRect> rects;
+  std::vector<const Head*> placed;
   std::size_t changed = 0;
+  std::optional<std::size_t> anchor;
   for (const auto& other : Heads) {
     if (!other->Enabled) continue;
     const Mode* mode = ShownCurrentMode(*other);
-    const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode) : std::nullopt;
+    const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode, ScaleOf(*other)) : std::nullopt;
     if (!rect) return DISP_CHANGE_FAILED;
     if (other.get() == &head) changed = rects.size();
+    if (other->X == 0 && other->Y == 0 && !anchor) anchor = rects.size();
     rects.push_back(*rect);
+    placed.push_back(other.get());
   }
-  const std::optional<LayoutRect> resized = LayoutOf(head, *chosen);
-  if (!resized) return DISP_CHANGE_FAILED;
-  const auto layout = ResizeInLayout(rects, changed, resized->Width, resized->Height);
+  plan.NewModes.clear();
+  std::optional<LayoutRect> resized;
+  for (std::size_t member : MirrorGroup(rects, changed)) {
+    const Head& mirror = *placed[member];
+    const std::optional<Mode> mode = ModeFor(mirror, width, height, request);
+    if (!mode) return DISP_CHANGE_BADMODE;
+    const std::optional<LayoutRect> rect = LayoutOf(mirror, *mode, ScaleOf(mirror));
+    if (!rect) return DISP_CHANGE_FAILED;
+    // At different scales the members would part: no mode of theirs keeps the group whole.
+    if (resized && (resized->Width != rect->Width || resized->Height != rect->Height)) return DISP_CHANGE_BADMODE;
+    resized = rect;
+    plan.NewModes.push_back({&mirror, *mode});
+  }
+  // The primary (the head at the origin) stays there; without one the changed head keeps its corner.
+  const auto layout = ResizeInLayout(rects, changed, resized->Width, resized->Height, anchor.value_or(changed));
   if (!layout) return DISP_CHANGE_FAILED;
   plan.Places.clear();
   std::size_t next = 0;
   for (const auto& other : Heads) plan.Places.push_back(other->Enabled ? (*layout)[next++] : LayoutRect{});
-  plan.Changed = &head;
-  plan.CustomMode = custom;
-  plan.NewMode = custom ? nullptr : chosen;
   return DISP_CHANGE_SUCCESSFUL;
 }
 
@@ -376,7 +433,7 @@ LONG PlanPrimary(const Head& head, Plan& plan) {
       const std::int64_t x = other->X + dx;
       const std::int64_t y = other->Y + dy;
       const Mode* mode = ShownCurrentMode(*other);
-      const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode) : std::nullopt;
+      const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode, ScaleOf(*other)) : std::nullopt;
       const std::int64_t right = x + (rect ? rect->Width : 0);
       const std::int64_t bottom = y + (rect ? rect->Height : 0);
       constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
@@ -386,7 +443,15 @@ LONG PlanPrimary(const Head& head, Plan& plan) {
     }
     plan.Places.push_back(place);
   }
-  plan.Changed = nullptr;
+  // The primary is the first head at the origin: a head that shares its place with one
+  // before it (a mirror group) cannot become it, and asking would change nothing.
+  for (std::size_t i = 0; i < Heads.size(); ++i) {
+    if (Heads[i]->Enabled && plan.Places[i].X == 0 && plan.Places[i].Y == 0) {
+      if (Heads[i].get() != &head) return DISP_CHANGE_FAILED;
+      break;
+    }
+  }
+  plan.NewModes.clear();
   return DISP_CHANGE_SUCCESSFUL;
 }
 

@@ -5,13 +5,16 @@
 #include "../Console.h"
 #include "../desktop/DeviceRecord.h"
 #include "../desktop/DeviceNames.h"
+#include "../desktop/Layout.h"
 #include "X11Connection.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -369,9 +372,11 @@ void FillMode(DEVMODEA& record, const ModeInfo& mode, std::uint16_t rotation, DW
   FillModeDetails(record, MilliHzOf(mode.RefreshHz), detailFlags);
 }
 
-bool SetCrtc(const CrtcState& crtc, xcb_randr_mode_t mode, const std::vector<xcb_randr_output_t>& outputs) {
+// The CRTC showing the mode at (x, y) on the outputs, its rotation kept; XCB_NONE switches it off.
+bool SetCrtc(const CrtcState& crtc, xcb_randr_mode_t mode, const std::vector<xcb_randr_output_t>& outputs,
+             std::int16_t x, std::int16_t y) {
   const auto cookie = xcb_randr_set_crtc_config(Connection, crtc.Id, XCB_CURRENT_TIME, State.ConfigTimestamp,
-                                                crtc.X, crtc.Y, mode, crtc.Rotation,
+                                                x, y, mode, crtc.Rotation,
                                                 static_cast<std::uint32_t>(outputs.size()), outputs.data());
   const auto reply = Collect(xcb_randr_set_crtc_config_reply, cookie);
   return reply && reply->status == XCB_RANDR_SET_CONFIG_SUCCESS;
@@ -410,11 +415,11 @@ std::string Shown(std::string name) {
 bool HasPanning(const CrtcState& crtc) { return crtc.Panning.width > 0 && crtc.Panning.height > 0; }
 
 // The right and bottom edges a CRTC needs the screen to reach, showing a mode of this size
-// on the desktop: its panning area as well, where it pans. Positions are 16-bit and sizes
-// 16-bit unsigned, so the sums stay far inside an int; whether they fit the screen is the
-// caller's check against the server's largest size.
-Size ScreenNeeded(const CrtcState& crtc, Size shown) {
-  Size needed{crtc.X + shown.Width, crtc.Y + shown.Height};
+// on the desktop at (x, y): its panning area as well, where it pans. Positions are 16-bit and
+// sizes 16-bit unsigned, so the sums stay far inside an int; whether they fit the screen is
+// the caller's check against the server's largest size.
+Size ScreenNeeded(const CrtcState& crtc, Size shown, int x, int y) {
+  Size needed{x + shown.Width, y + shown.Height};
   if (HasPanning(crtc)) {
     needed.Width = std::max(needed.Width, crtc.Panning.left + crtc.Panning.width);
     needed.Height = std::max(needed.Height, crtc.Panning.top + crtc.Panning.height);
@@ -422,68 +427,163 @@ Size ScreenNeeded(const CrtcState& crtc, Size shown) {
   return needed;
 }
 
-// Gives the device's CRTC the new mode at the same position, rotation and panning, with the
-// screen resized to hold every CRTC and panning area, as xrandr --mode does: a CRTC that
-// would not fit the new size is switched off before the screen shrinks, and the screen grows
-// before a CRTC needs the room. A refused step puts back what the earlier steps changed.
+// The listed name of the device a CRTC drives, for messages; empty when none is listed.
+std::string NameOfCrtc(const CrtcState& crtc) {
+  for (const Device& device : State.Devices) {
+    if (device.Crtc == &crtc) return device.Name;
+  }
+  return "";
+}
+
+// What one CRTC is to show after the change: a mode at a corner.
+struct CrtcPlan {
+  const CrtcState* Crtc = nullptr;
+  xcb_randr_mode_t Mode = XCB_NONE;
+  int X = 0;
+  int Y = 0;
+  Size Shown;  // the mode's size on the desktop
+};
+
+// The part of the desktop a CRTC shows at a mode of this size: its panning area, where it pans.
+LayoutRect DesktopArea(const CrtcState& crtc, Size shown) {
+  if (HasPanning(crtc)) return {crtc.Panning.left, crtc.Panning.top, crtc.Panning.width, crtc.Panning.height};
+  return {crtc.X, crtc.Y, shown.Width, shown.Height};
+}
+
+// Every CRTC that shows a mode, as it will be once the target shows the new one: the layout
+// rule moves the others so that the desktop stays in one piece (the primary output's CRTC
+// keeps its corner), and the whole is then shifted to start at the screen's origin, where X11
+// needs it. False when the rule finds no such layout, a CRTC would leave the 16-bit range, or
+// one that pans would have to move (its area would have to be set anew).
+bool PlanLayout(const CrtcState& target, const ModeInfo& mode, std::vector<CrtcPlan>& plans) {
+  std::vector<LayoutRect> rects;
+  std::size_t changed = 0;
+  std::size_t anchor = SIZE_MAX;
+  const CrtcState* primary = nullptr;
+  for (const Device& device : State.Devices) {
+    if ((device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0) primary = device.Crtc;
+  }
+  plans.clear();
+  for (const CrtcState& crtc : State.Crtcs) {
+    if (crtc.Mode == XCB_NONE) continue;
+    const ModeInfo* own = FindMode(crtc.Mode);
+    if (own == nullptr) return false;
+    if (&crtc == &target) changed = rects.size();
+    if (&crtc == primary) anchor = rects.size();
+    rects.push_back(DesktopArea(crtc, OnDesktop(*own, crtc.Rotation)));
+    const Size shown = &crtc == &target ? OnDesktop(mode, crtc.Rotation) : OnDesktop(*own, crtc.Rotation);
+    plans.push_back({&crtc, &crtc == &target ? mode.Id : crtc.Mode, crtc.X, crtc.Y, shown});
+  }
+  const LayoutRect resized = DesktopArea(target, OnDesktop(mode, target.Rotation));
+  const auto layout =
+      ResizeInLayout(rects, changed, resized.Width, resized.Height, anchor < rects.size() ? anchor : changed);
+  if (!layout) return false;
+  int left = (*layout)[0].X, top = (*layout)[0].Y;
+  for (const LayoutRect& rect : *layout) left = std::min(left, int(rect.X)), top = std::min(top, int(rect.Y));
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    const std::int64_t dx = std::int64_t((*layout)[i].X) - left - rects[i].X;
+    const std::int64_t dy = std::int64_t((*layout)[i].Y) - top - rects[i].Y;
+    if (dx == 0 && dy == 0) continue;
+    if (HasPanning(*plans[i].Crtc)) return false;
+    if (plans[i].X + dx > INT16_MAX || plans[i].Y + dy > INT16_MAX) return false;
+    plans[i].X += int(dx);
+    plans[i].Y += int(dy);
+  }
+  return true;
+}
+
+// Gives the device's CRTC the new mode at its place in the layout the rule makes, rotation
+// and panning kept, moves the CRTCs that follow it, and resizes the screen to hold every CRTC
+// and panning area, as xrandr does: a CRTC that changes and would not fit the new size is
+// switched off before the screen shrinks, and the screen grows before a CRTC needs the room.
+// All of it under one server grab; a refused step puts back what the earlier steps changed.
 // A test (RandR has no test request) makes every check before the first request and sends
 // none: what the server itself would refuse is known only by asking it.
 LONG ApplyMode(const Device& device, const ModeInfo& mode, bool test) {
   const CrtcState& target = *device.Crtc;
-  const ModeInfo* current = FindMode(target.Mode);
-  if (current == nullptr) return DISP_CHANGE_FAILED;
+  if (FindMode(target.Mode) == nullptr) return DISP_CHANGE_FAILED;
   const Size shown = OnDesktop(mode, target.Rotation);
   // Panning keeps its area; a mode larger than the area would have to change it.
   if (HasPanning(target) && (shown.Width > target.Panning.width || shown.Height > target.Panning.height)) {
     return DISP_CHANGE_FAILED;
   }
+  std::vector<CrtcPlan> plans;
+  if (!PlanLayout(target, mode, plans)) return DISP_CHANGE_FAILED;
   Size screen{State.MinWidth, State.MinHeight};
-  for (const CrtcState& crtc : State.Crtcs) {
-    if (crtc.Mode == XCB_NONE) continue;
-    const ModeInfo* own = FindMode(crtc.Mode);
-    if (own == nullptr) return DISP_CHANGE_FAILED;
-    const Size needed = ScreenNeeded(crtc, &crtc == &target ? shown : OnDesktop(*own, crtc.Rotation));
+  for (const CrtcPlan& plan : plans) {
+    const Size needed = ScreenNeeded(*plan.Crtc, plan.Shown, plan.X, plan.Y);
     screen.Width = std::max(screen.Width, needed.Width);
     screen.Height = std::max(screen.Height, needed.Height);
   }
   if (screen.Width > State.MaxWidth || screen.Height > State.MaxHeight) return DISP_CHANGE_FAILED;
   const bool resize = screen.Width != State.Width || screen.Height != State.Height;
-  const Size before = ScreenNeeded(target, OnDesktop(*current, target.Rotation));
-  const bool targetOff = resize && (before.Width > screen.Width || before.Height > screen.Height);
+  // The CRTCs that change, the target last: moving the others is a step a server takes, its
+  // new mode the one it may refuse (another client can take the mode away meanwhile).
+  std::vector<const CrtcPlan*> changes;
+  const CrtcPlan* targetPlan = nullptr;
+  for (const CrtcPlan& plan : plans) {
+    const CrtcState& crtc = *plan.Crtc;
+    if (&crtc == &target) {
+      targetPlan = &plan;
+    } else if (plan.Mode != crtc.Mode || plan.X != crtc.X || plan.Y != crtc.Y) {
+      changes.push_back(&plan);
+    }
+  }
+  if (targetPlan == nullptr) return DISP_CHANGE_FAILED;
+  changes.push_back(targetPlan);
+  // Whether the CRTC as it is now lies outside the new screen.
+  const auto outside = [&](const CrtcState& crtc) {
+    const Size before = ScreenNeeded(crtc, OnDesktop(*FindMode(crtc.Mode), crtc.Rotation), crtc.X, crtc.Y);
+    return before.Width > screen.Width || before.Height > screen.Height;
+  };
 
   if (!ConnectionUsable()) return DISP_CHANGE_FAILED;
   if (test) return DISP_CHANGE_SUCCESSFUL;
   xcb_grab_server(Connection);
   bool ok = true;
-  bool switchedOff = false;
   bool resized = false;
-  bool set = false;
-  if (targetOff) ok = switchedOff = SetCrtc(target, XCB_NONE, {});
+  std::vector<const CrtcState*> switchedOff, set;
+  for (const CrtcPlan* plan : changes) {
+    if (!ok || !resize || !outside(*plan->Crtc)) continue;
+    ok = SetCrtc(*plan->Crtc, XCB_NONE, {}, plan->Crtc->X, plan->Crtc->Y);
+    if (ok) switchedOff.push_back(plan->Crtc);
+  }
   if (ok && resize) {
     ok = resized = SetScreenSize(static_cast<std::uint16_t>(screen.Width), static_cast<std::uint16_t>(screen.Height));
   }
-  if (ok) ok = set = SetCrtc(target, mode.Id, target.Outputs);
+  for (const CrtcPlan* plan : changes) {
+    if (!ok) break;
+    ok = SetCrtc(*plan->Crtc, plan->Mode, plan->Crtc->Outputs, std::int16_t(plan->X), std::int16_t(plan->Y));
+    if (ok) set.push_back(plan->Crtc);
+  }
   // Setting a CRTC may clip its panning area to the mode; the area is given back whole.
   if (ok && HasPanning(target)) ok = SetPanning(target);
   if (!ok) {
-    // Off first, so that the old mode finds the old screen size whichever way it changed.
+    // Off first, so that the old modes find the old screen size whichever way it changed.
     // What could not be put back is told, the first such step alone: the steps after it
     // fail with it as a rule.
     std::string notPutBack;
     const auto unless = [&notPutBack](bool putBack, const std::string& what) {
       if (!putBack && notPutBack.empty()) notPutBack = what;
     };
-    const Size old = OnDesktop(*current, target.Rotation);
-    const std::string oldMode = std::to_string(old.Width) + "x" + std::to_string(old.Height);
-    if (set && resized) unless(SetCrtc(target, XCB_NONE, {}), "the mode " + oldMode + " of " + Shown(device.Name));
+    const auto oldMode = [](const CrtcState& crtc) {
+      const Size old = OnDesktop(*FindMode(crtc.Mode), crtc.Rotation);
+      return "the mode " + std::to_string(old.Width) + "x" + std::to_string(old.Height) + " of " +
+             Shown(NameOfCrtc(crtc));
+    };
     if (resized) {
+      for (const CrtcState* crtc : set) unless(SetCrtc(*crtc, XCB_NONE, {}, crtc->X, crtc->Y), oldMode(*crtc));
       unless(SetScreenSize(State.Width, State.Height),
              "the screen size " + std::to_string(State.Width) + "x" + std::to_string(State.Height));
     }
-    if (set || switchedOff) {
-      unless(SetCrtc(target, target.Mode, target.Outputs), "the mode " + oldMode + " of " + Shown(device.Name));
+    for (const CrtcPlan* plan : changes) {
+      const CrtcState& crtc = *plan->Crtc;
+      const bool touched = std::find(set.begin(), set.end(), &crtc) != set.end() ||
+                           std::find(switchedOff.begin(), switchedOff.end(), &crtc) != switchedOff.end();
+      if (touched) unless(SetCrtc(crtc, crtc.Mode, crtc.Outputs, crtc.X, crtc.Y), oldMode(crtc));
     }
-    if (set && HasPanning(target)) unless(SetPanning(target), "the panning of " + Shown(device.Name));
+    const bool targetSet = std::find(set.begin(), set.end(), &target) != set.end();
+    if (targetSet && HasPanning(target)) unless(SetPanning(target), "the panning of " + Shown(device.Name));
     if (!notPutBack.empty()) WriteStdErr("Could not put back " + notPutBack + "\r\n");
   }
   if (ConnectionUsable()) xcb_ungrab_server(Connection);
