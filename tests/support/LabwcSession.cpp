@@ -1,28 +1,25 @@
 #include "LabwcSession.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
 
+#include "Unprivileged.h"
+
 namespace {
 
-constexpr uid_t Nobody = 65534;
 constexpr int Outputs = 3;
 
 }  // namespace
 
 LabwcSession::LabwcSession() : Folder(std::make_unique<TempFolder>()) {
   // The user must reach the folder, its runtime folder and the (empty) configuration folder.
-  chmod(Folder->Path.c_str(), 0755);
-  RuntimeDir = Folder->File("runtime");
-  mkdir(RuntimeDir.c_str(), 0700);
-  if (chown(RuntimeDir.c_str(), Nobody, Nobody) != 0) throw std::runtime_error("cannot hand the runtime folder over");
+  RuntimeDir = MakeUnprivilegedRuntimeFolder(*Folder);
   mkdir(Folder->File("config").c_str(), 0755);
-  Pid = SpawnProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "labwc", "-C", Folder->File("config")},
+  Pid = SpawnProgram(AsUnprivileged({"labwc", "-C", Folder->File("config")}),
                      {{"XDG_RUNTIME_DIR", RuntimeDir}, {"HOME", Folder->Path}, {"WLR_BACKENDS", "headless"},
                       {"WLR_HEADLESS_OUTPUTS", std::to_string(Outputs)}, {"WLR_LIBINPUT_NO_DEVICES", "1"},
                       {"WLR_RENDERER", "pixman"}, {"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""},
@@ -55,13 +52,7 @@ LabwcSession::LabwcSession() : Folder(std::make_unique<TempFolder>()) {
 LabwcSession::~LabwcSession() { StopProgram(Pid); }
 
 RunResult LabwcSession::Run(const std::string& program, const std::vector<std::string>& arguments) const {
-  RunOptions options;
-  options.Arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
-  options.Arguments.insert(options.Arguments.end(), arguments.begin(), arguments.end());
-  options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "SWAYSOCK"};
-  options.Environment = {{"XDG_RUNTIME_DIR", RuntimeDir}, {"WAYLAND_DISPLAY", Socket}};
-  options.TimeoutSeconds = 20;
-  return RunProgram("/usr/bin/setpriv", options);
+  return RunUnprivileged(program, arguments, {{"XDG_RUNTIME_DIR", RuntimeDir}, {"WAYLAND_DISPLAY", Socket}});
 }
 
 std::string LabwcSession::WlrRandr(const std::vector<std::string>& arguments) const {

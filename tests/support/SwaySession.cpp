@@ -1,7 +1,6 @@
 #include "SwaySession.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -9,9 +8,9 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
+#include "Unprivileged.h"
 
-constexpr uid_t Nobody = 65534;
+namespace {
 
 const char* const Config =
     "output HEADLESS-1 mode 1024x768 position 0 0\n"
@@ -22,13 +21,10 @@ const char* const Config =
 
 SwaySession::SwaySession() : Folder(std::make_unique<TempFolder>()) {
   // The user must reach the folder, its runtime folder and the configuration.
-  chmod(Folder->Path.c_str(), 0755);
-  RuntimeDir = Folder->File("runtime");
-  mkdir(RuntimeDir.c_str(), 0700);
-  if (chown(RuntimeDir.c_str(), Nobody, Nobody) != 0) throw std::runtime_error("cannot hand the runtime folder over");
+  RuntimeDir = MakeUnprivilegedRuntimeFolder(*Folder);
   WriteFile(Folder->File("config"), Config);
   chmod(Folder->File("config").c_str(), 0644);
-  Pid = SpawnProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c", Folder->File("config")},
+  Pid = SpawnProgram(AsUnprivileged({"sway", "-c", Folder->File("config")}),
                      {{"XDG_RUNTIME_DIR", RuntimeDir}, {"HOME", Folder->Path}, {"WLR_BACKENDS", "headless"},
                       {"WLR_HEADLESS_OUTPUTS", "2"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"},
                       {"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}, {"SWAYSOCK", ""}},
@@ -59,14 +55,10 @@ SwaySession::~SwaySession() { StopProgram(Pid); }
 
 RunResult SwaySession::Run(const std::string& program, const std::vector<std::string>& arguments,
                            const std::vector<std::pair<std::string, std::string>>& extra) const {
-  RunOptions options;
-  options.Arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
-  options.Arguments.insert(options.Arguments.end(), arguments.begin(), arguments.end());
-  options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "SWAYSOCK"};
-  options.Environment = {{"XDG_RUNTIME_DIR", RuntimeDir}, {"WAYLAND_DISPLAY", Socket}, {"SWAYSOCK", IpcSocket}};
-  options.Environment.insert(options.Environment.end(), extra.begin(), extra.end());
-  options.TimeoutSeconds = 20;
-  return RunProgram("/usr/bin/setpriv", options);
+  std::vector<std::pair<std::string, std::string>> environment = {
+      {"XDG_RUNTIME_DIR", RuntimeDir}, {"WAYLAND_DISPLAY", Socket}, {"SWAYSOCK", IpcSocket}};
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  return RunUnprivileged(program, arguments, environment);
 }
 
 std::string SwaySession::GetOutputs() const {
