@@ -193,7 +193,10 @@ TEST(JsonSchema, DocumentsKeepOrBreakOneRule) {
        Written(ChangeAnswered(Result("DISP_CHANGE_BADDUALVIEW", -6))), "$.change.result.name"},
       {"a rate of 0 (the program writes null)", Written(With(Change(), "/change/refresh", 0)), "$.change.refresh"},
       {"a change of device 11", Written(With(Change(), "/change/device", 11)), "$.change.device"},
-      {"a change and a primary change", Written(With(Change(), "/primary", PrimaryChange()["primary"])), "$.primary"},
+      // Named by the rule's own text: the schema says "not" here, as jsonschema 4.19 (Debian 13)
+      // reports a member's false subschema at the document's root, without the member.
+      {"a change and a primary change", Written(With(Change(), "/primary", PrimaryChange()["primary"])),
+       "should not be valid under {'anyOf': [{'required': ['primary']}"},
       {"a primary change made without the listing after it", Written(Without(PrimaryChange(), "/devices_after")),
        "'devices_after' is a required property"},
       {"a listing after a tested primary change", Written(With(PrimaryChange(), "/primary/test", true)),
