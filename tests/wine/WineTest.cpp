@@ -143,7 +143,8 @@ TEST(WindowsBuild, IsASelfContainedConsoleProgramOverUser32AndKernel32) {
   ASSERT_EQ(dump.ExitCode, 0) << dump.Err;
   EXPECT_NE(dump.Out.find("(Windows CUI)"), std::string::npos);
 
-  // Imported functions by DLL, as objdump lists them under each "DLL Name:".
+  // Imported functions by DLL, as objdump lists them under each "DLL Name:": address, hint
+  // and name ("vma  <none>  hint  name" from binutils 2.44, Debian 13).
   std::map<std::string, std::set<std::string>> imports;
   std::istringstream lines(dump.Out);
   std::string line, dll;
@@ -155,7 +156,8 @@ TEST(WindowsBuild, IsASelfContainedConsoleProgramOverUser32AndKernel32) {
       imports[dll];
     } else if (line.empty()) {
       dll.clear();
-    } else if (!dll.empty() && std::regex_match(line, match, std::regex(R"(\s+[0-9a-f]+\s+\d+\s+(\w+))"))) {
+    } else if (!dll.empty() &&
+               std::regex_match(line, match, std::regex(R"(\s+[0-9a-f]+\s+(?:<none>\s+[0-9a-f]+|\d+)\s+(\w+)\s*)"))) {
       imports[dll].insert(match[1]);
     }
   }

@@ -32,9 +32,10 @@ TEST(WaylandMessages, CompositorProtocolErrorIsOneShownLine) {
   const std::size_t firstEnd = run.Err.find("\r\n") + 2;
   const std::string message = run.Err.substr(0, firstEnd);
   ExpectOneShownLine(message, "protocol error");
-  // libwayland's own words around the compositor's text: "interface@id: error code: text",
-  // the line breaks that end it dropped.
-  EXPECT_TRUE(message.starts_with("zwlr_output_manager_v1@")) << run.Err;
+  // libwayland's own words around the compositor's text: "interface@id: error code: text"
+  // ("interface#id" from libwayland 1.23, Debian 13), the line breaks that end it dropped.
+  EXPECT_TRUE(message.starts_with("zwlr_output_manager_v1@") || message.starts_with("zwlr_output_manager_v1#"))
+      << run.Err;
   EXPECT_TRUE(message.ends_with(": error 0: " + HostileShown + "\r\n")) << run.Err;
   // The compositor is lost: no device can be read.
   EXPECT_EQ(run.Out, Lines({"Error EnumDisplayDevices for device 0"}));
