@@ -66,7 +66,14 @@ RunResult RunKscreenDoctor(const KwinSession& session, const std::string& home, 
                          {"QT_QPA_PLATFORM", "wayland"}, {"HOME", home}};
   options.Unset = {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
   options.TimeoutSeconds = 20;
-  return RunProgram("/usr/bin/kscreen-doctor", options);
+  // kscreen-doctor gives up on its connection after a few seconds, which a loaded machine's
+  // KWin can take to answer a new client; nothing was asked then, so it is run again, up to
+  // three times in all.
+  RunResult result = RunProgram("/usr/bin/kscreen-doctor", options);
+  for (int again = 0; again < 2 && result.ExitCode != 0 && result.Err.find("timed out") != std::string::npos; ++again) {
+    result = RunProgram("/usr/bin/kscreen-doctor", options);
+  }
+  return result;
 }
 
 }  // namespace
