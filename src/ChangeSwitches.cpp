@@ -8,13 +8,12 @@
 #include "CmdLin.h"
 #include "Output.h"
 #include "Report.h"
+#include "SwitchHints.h"
 #include "platform/Console.h"
 #include "platform/ShownText.h"
 
 namespace {
 
-// The switch letters the program reads, lower case as LoCase folds them.
-constexpr std::string_view KnownLetters = "dxyfptjqh";
 // The letters whose value a change uses: given twice, one of the two values would go unread.
 constexpr std::string_view ChangeLetters = "dxyfp";
 // The switches of a resolution change, and the three it cannot go without.
@@ -32,6 +31,14 @@ struct SwitchList {
   int Count = 0;
 };
 
+// What standard error says of a switch the program does not know: its name, and the switch
+// that was most likely meant, or where the switches are listed.
+std::string UnknownSwitchReason(const std::string& argument, std::string_view ignored) {
+  const std::string nearest = NearestSwitch(argument);
+  return "unknown switch \"" + ShownText(argument) + "\"" + std::string(ignored) +
+         (nearest.empty() ? "; " + ModuleName() + " --help lists the switches" : "; did you mean " + nearest + "?");
+}
+
 SwitchList ListSwitches(std::string_view letters, bool present) {
   SwitchList list;
   for (char letter : letters) {
@@ -47,7 +54,12 @@ SwitchList ListSwitches(std::string_view letters, bool present) {
 
 ChangeKind ChangeAsked() {
   if (SwitchPresent('P')) return ChangeKind::Primary;
-  if (SwitchPresent('D') && SwitchPresent('X') && SwitchPresent('Y')) return ChangeKind::Resolution;
+  if (!SwitchPresent('D')) return ChangeKind::None;
+  const bool width = SwitchPresent('X');
+  const bool height = SwitchPresent('Y');
+  if (width && height) return ChangeKind::Resolution;
+  // F alone beside D changes the rate at the current size.
+  if (!width && !height && SwitchPresent('F')) return ChangeKind::Resolution;
   return ChangeKind::None;
 }
 
@@ -58,7 +70,9 @@ void RefuseUnreadArguments() {
       Refuse({"Cannot use argument \"", ShownText(argument), "\" - it is not a switch."});
     }
     const char letter = LoCase(argument[1]);
-    if (!Contains(KnownLetters, letter)) Refuse({"Unknown switch \"", ShownText(argument), "\"."});
+    if (!IsKnownSwitchLetter(letter)) {
+      Refuse({"Unknown switch \"", ShownText(argument), "\"."}, UnknownSwitchReason(argument, ""));
+    }
     if (!Contains(ChangeLetters, letter)) continue;
     // The first switch with the letter is the one the change reads.
     const std::string first = SwitchValueText(letter);
@@ -67,6 +81,15 @@ void RefuseUnreadArguments() {
       const char shown = UpperLetter(letter);
       Refuse({"Cannot use switch ", std::string_view(&shown, 1), " twice - \"", ShownText(first), "\" and \"",
               ShownText(value), "\"."});
+    }
+  }
+}
+
+void NameUnknownSwitches() {
+  for (std::int32_t index = 1; index <= ArgumentCount(); ++index) {
+    const std::string argument = ArgumentText(index);
+    if (IsSwitch(argument) && !IsKnownSwitchLetter(argument[1])) {
+      WriteErrorLine({ModuleName(), ": ", UnknownSwitchReason(argument, " ignored")});
     }
   }
 }

@@ -4,7 +4,8 @@
 
 enum class ChangeKind { None, Resolution, Primary };
 
-// P asks for the primary change, and wins; else D, X and Y together ask for a resolution change.
+// P asks for the primary change, and wins; else D, X and Y together ask for a resolution change,
+// and so do D and F without X and Y: the rate alone, at the current size.
 ChangeKind ChangeAsked();
 
 // Refuses the run (Refuse) at the first word the program would not read as the user meant it:
@@ -12,6 +13,10 @@ ChangeKind ChangeAsked();
 // switch (D, X, Y, F, P) given again with another value. For a run that changes something,
 // before its first display call; a run that only lists reads past such words, as it always has.
 void RefuseUnreadArguments();
+
+// One line on standard error for each switch whose letter the program does not know, in a run
+// that changes nothing: it is ignored, and the switch most likely meant is named.
+void NameUnknownSwitches();
 
 // One line on standard error when switches of a change go unused: D, X or Y missing beside the
 // others (or F), or D, X, Y or F beside P, which wins. Nothing otherwise.

@@ -65,6 +65,16 @@ bool AskExactRate(std::int64_t milliHz) {
   return true;
 }
 
+// Why a name matched no device: the names there are, as the listing shows them.
+std::string NoSuchNameReason(std::string_view name) {
+  std::string reason = "no device is named \"" + ShownText(name) + "\" (letter case counts); the devices are ";
+  for (std::int32_t number = 0; number <= LastDeviceIndex; ++number) {
+    if (number > 0) reason += ", ";
+    reason += ShownText(DeviceNameText(DisplayTable[number]));
+  }
+  return reason;
+}
+
 // The device the user named after the switch letter (upper case): its number, or for a value
 // that is no number, the device the listing shows under exactly that name, byte for byte.
 // A number always stays a number, also where a device is named like one.
@@ -74,6 +84,9 @@ std::int32_t DeviceValue(char letter) {
     for (std::int32_t number = 0; number <= LastDeviceIndex; ++number) {
       if (DeviceNameText(DisplayTable[number]) == name) return number;
     }
+    // No device has that name: refused as the number it is not, and the names listed.
+    Refuse({"Cannot use switch ", std::string_view(&letter, 1), " - \"", ShownText(name), "\" is not a number."},
+           NoSuchNameReason(name));
   }
   return ActionValue(letter);
 }
@@ -82,8 +95,12 @@ std::int32_t DeviceValue(char letter) {
 
 void SetResolution() {
   TargetDevice = DeviceValue('D');
-  TargetWidth = ActionValue('X');
-  TargetHeight = ActionValue('Y');
+  // Without X and Y (F alone asks for a rate), the size is the current one.
+  const bool sizeGiven = SwitchPresent('X');
+  if (sizeGiven) {
+    TargetWidth = ActionValue('X');
+    TargetHeight = ActionValue('Y');
+  }
   // A rate only when one is asked for: without F, or with F0, the current rate is kept.
   std::int64_t exactMilliHz = 0;
   if (SwitchPresent('F')) {
@@ -100,6 +117,14 @@ void SetResolution() {
   QueryMode(entry, ENUM_CURRENT_SETTINGS);
   const DEVMODEA* current = LastCallOk ? &CurrentMode : nullptr;
   ReportCurrentResolution(TargetDevice, current);
+  if (!sizeGiven) {
+    if (current == nullptr) {
+      Refuse({"Cannot change the rate of device ", DecimalText(TargetDevice), " - its current size cannot be read."},
+             "give the size with /X and /Y beside /F");
+    }
+    TargetWidth = static_cast<std::int32_t>(current->dmPelsWidth);
+    TargetHeight = static_cast<std::int32_t>(current->dmPelsHeight);
+  }
   if (current != nullptr) {
     NewMode = CurrentMode;
   } else {
@@ -135,15 +160,10 @@ void SetPrimary() {
     Refuse({"Primary is already set to ", DecimalText(number), " - nothing to do."});
   }
   PrimaryTarget = &DisplayTable[number];
-  // A test of a primary change is its refusal checks: no service has a test request for it.
-  // A device that is not on the desktop cannot become primary, as every service answers.
-  if (TestMode) {
-    const bool attached = (PrimaryTarget->StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0;
-    ReportPrimaryOutcome(number, true, attached ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED);
-    return;
-  }
-  const LONG result =
-      ChangeDisplaySettingsExA(DeviceNameArgument(*PrimaryTarget).Text, nullptr, nullptr, CDS_SET_PRIMARY, nullptr);
-  ReportPrimaryOutcome(number, false, result);
-  ListDisplays();
+  // A test asks the service the same question with CDS_TEST, so it meets every check the change
+  // would meet (a mirror member, a compositor's own test of the moved layout) and changes nothing.
+  const LONG result = ChangeDisplaySettingsExA(DeviceNameArgument(*PrimaryTarget).Text, nullptr, nullptr,
+                                               CDS_SET_PRIMARY | (TestMode ? CDS_TEST : 0), nullptr);
+  ReportPrimaryOutcome(number, TestMode, result);
+  if (!TestMode) ListDisplays();
 }

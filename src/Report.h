@@ -32,8 +32,7 @@ void ReportCurrentResolution(std::int32_t number, const DEVMODEA* current);
 void ReportResolutionRequest(const ResolutionRequest& request);
 void ReportResolutionOutcome(const ResolutionRequest& request, const DEVMODEA* current, LONG result);
 
-// A primary change and the service's answer (DISP_CHANGE_SUCCESSFUL for a test whose checks
-// passed: a test of a primary change makes no call).
+// A primary change, or its test, and the service's answer.
 void ReportPrimaryOutcome(std::int32_t number, bool test, LONG result);
 
 // The short usage of switch H: its four lines, or under J the document that holds them.

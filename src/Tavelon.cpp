@@ -28,6 +28,10 @@ void MainSequence() {
     WriteHelp();
     return;
   }
+  if (VersionAsked()) {
+    WriteVersion();
+    return;
+  }
   RunReport = SwitchPresent('J') ? ReportKind::Json : ReportKind::Text;
   if (SwitchPresent('H')) {
     ReportUsage();
@@ -37,7 +41,11 @@ void MainSequence() {
   TestMode = SwitchPresent('T');
   const ChangeKind change = ChangeAsked();
   // A change runs on no word it did not understand: refused before the first display call.
-  if (change != ChangeKind::None) RefuseUnreadArguments();
+  if (change != ChangeKind::None) {
+    RefuseUnreadArguments();
+  } else {
+    NameUnknownSwitches();
+  }
   ListDisplays();
   ExplainUnusedSwitches(change);
   if (change == ChangeKind::Primary) {

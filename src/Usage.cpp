@@ -13,6 +13,8 @@ namespace {
 
 // Matched whole and case for case: "/help" and "-h" stay switch H, whose letter they start with.
 constexpr std::string_view HelpWords[] = {"--help", "-help", "-?", "/?"};
+// Matched the same way: "-V" and "/V" stay what the switch lookup makes of them.
+constexpr std::string_view VersionWord = "--version";
 
 constexpr std::string_view UsageLines[] = {
     "Usage: Tavelon.exe /H -    This help",
@@ -35,6 +37,7 @@ constexpr HelpLine HelpLines[] = {
     {"       ", " [/Q] [/J] [/T] /Pn                 make device n the primary display"},
     {"       ", " /H                                 the short usage"},
     {"       ", " --help, -help, -? or /?            this text"},
+    {"       ", " --version                          the version"},
     {"", {}},
     {"  /Dn  the device to change: n or name  ", " /D1 /X1024 /Y768"},
     {"                                        ", " /DHDMI-1 /X1920 /Y1080"},
@@ -63,6 +66,15 @@ bool HelpAsked() {
   }
   return false;
 }
+
+bool VersionAsked() {
+  for (std::int32_t index = 1; index <= ArgumentCount(); ++index) {
+    if (ArgumentText(index) == VersionWord) return true;
+  }
+  return false;
+}
+
+void WriteVersion() { WriteLine({ModuleName(), " ", TAVELON_VERSION}); }
 
 void WriteHelp() {
   const std::string program = ModuleName();

@@ -1,5 +1,6 @@
 // The two usage texts: the four lines of switch H, kept as they always were, and the whole
-// usage that the words people type for help ask for. Both are written before any display call.
+// usage that the words people type for help ask for; and the version line. All are written
+// before any display call.
 #pragma once
 
 #include <span>
@@ -7,6 +8,12 @@
 
 // Whether an argument is exactly one of the words that ask for help: --help, -help, -? or /?.
 bool HelpAsked();
+
+// Whether an argument is exactly --version.
+bool VersionAsked();
+
+// One line: the program's name as it was started and the package's version.
+void WriteVersion();
 
 // The whole usage: every switch with an example, and the device's name as its number's stand-in.
 void WriteHelp();

@@ -88,6 +88,49 @@ TEST(Resolution, FailedCurrentModeQuerySendsOnlyTheSizes) {
                                          {"driver_extra", 0}}));
 }
 
+// F beside D, without X and Y, changes the rate alone: the size asked is the current one, and
+// the rest of the request is the current mode, as for a change of size. With no current mode
+// to read there is no size to keep: refused before any change call.
+TEST(Resolution, RateAloneKeepsTheCurrentSize) {
+  const std::uint32_t withRate = 1835040 | 0x00400000;  // the current fields and DM_DISPLAYFREQUENCY
+  const std::tuple<std::vector<std::string>, std::string, std::uint32_t, std::uint32_t, std::uint32_t> cases[] = {
+      {{"/Q", "/D1", "/F75"}, "Changing resolution to 800x600 at 75 Hz on device 1", 75, 0, 0},
+      {{"/Q", "/D1", "/F59.94"}, "Changing resolution to 800x600 at 59.94 Hz on device 1", 60, 59940, 8},
+      {{"/Q", "/T", "/D1", "/F75"}, "Testing resolution 800x600 at 75 Hz on device 1", 75, 0, 0},
+  };
+  for (const auto& [arguments, announce, frequency, exactMilliHz, extra] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const SimRun run = RunSim(TwoDevices(), arguments);
+    EXPECT_EQ(run.Run.Out, Lines({"Device 1 Current resolution: 800-600 Bits: 16", announce,
+                                  std::string(arguments[1] == "/T" ? "Successful Test: " : "Successful Change: ") +
+                                      Success2,
+                                  ""}));
+    EXPECT_EQ(run.Run.ExitCode, 0);
+    const std::vector<json> changes = run.Calls("ChangeDisplaySettingsExA");
+    ASSERT_EQ(changes.size(), 1u);
+    json mode = changes[0].at("mode");
+    EXPECT_EQ(mode.value("exact_mhz", 0u), exactMilliHz);
+    mode.erase("exact_mhz");
+    EXPECT_EQ(mode, (json{{"width", 800}, {"height", 600}, {"bits", 16}, {"frequency", frequency},
+                          {"fields", withRate}, {"x", 1024}, {"y", 0}, {"size", 156}, {"driver_extra", extra}}));
+  }
+
+  json unreadable = TwoDevices();
+  unreadable["devices"][1].erase("current");
+  const SimRun run = RunSim(unreadable, {"/Q", "/D1", "/F75"});
+  EXPECT_EQ(run.Run.Out, Lines({"EnumDisplaySettings returned 0",
+                                "Cannot change the rate of device 1 - its current size cannot be read."}));
+  EXPECT_EQ(run.Run.Err, Lines({SimProgramName() + ": give the size with /X and /Y beside /F"}));
+  EXPECT_EQ(run.Run.ExitCode, 1);
+  EXPECT_TRUE(run.Calls("ChangeDisplaySettingsExA").empty());
+
+  // With one of X and Y beside F, the other is missing, as before: no change.
+  const SimRun half = RunSim(TwoDevices(), {"/Q", "/D1", "/X1024", "/F75"});
+  EXPECT_EQ(half.Run.Out, "");
+  EXPECT_EQ(half.Run.Err, Lines({SimProgramName() + ": no change made: /Y is missing (a change needs /D, /X and /Y)"}));
+  EXPECT_TRUE(half.Calls("ChangeDisplaySettingsExA").empty());
+}
+
 TEST(Resolution, DeviceOutsideTheInventoryIsRefusedBeforeAnyCall) {
   const std::tuple<std::vector<std::string>, std::string> cases[] = {
       {{"/D-1", "/X640", "/Y480"}, "-1"},
@@ -270,6 +313,33 @@ TEST(Rules, DevicesByName) {
     if (!rule.Device.empty()) {
       EXPECT_EQ(changes[0].at("name"), rule.Device);
     }
+  }
+}
+
+// A name no device has is refused as the number it is not, and standard error lists the names
+// there are, shown as the listing shows them (letter case counts).
+TEST(Rules, NameOfNoDeviceListsTheNames) {
+  const json machine = {{"devices", json::array({Device("DUMMY0", "S", 5, Mode(800, 600)),
+                                                 Device("DUMMY1", "S", 1, Mode(800, 600)),
+                                                 Device("HDMI\x1b-2", "S", 1, Mode(800, 600))})}};
+  const std::string names = "; the devices are DUMMY0, DUMMY1, HDMI?-2";
+  const std::tuple<std::vector<std::string>, std::string, std::string> cases[] = {
+      {{"/Q", "/Ddummy1", "/X640", "/Y480"}, "Cannot use switch D - \"dummy1\" is not a number.",
+       "no device is named \"dummy1\" (letter case counts)" + names},
+      {{"/Q", "/DHDMI-1", "/X640", "/Y480"}, "Cannot use switch D - \"HDMI-1\" is not a number.",
+       "no device is named \"HDMI-1\" (letter case counts)" + names},
+      {{"/Q", "/PDisplay\x07"}, "Cannot use switch P - \"Display?\" is not a number.",
+       "no device is named \"Display?\" (letter case counts)" + names},
+      // A value of another switch names no device: no names to list.
+      {{"/Q", "/DDUMMY1", "/XDUMMY1", "/Y480"}, "Cannot use switch X - \"DUMMY1\" is not a number.", ""},
+  };
+  for (const auto& [arguments, line, reason] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const SimRun run = RunSim(machine, arguments);
+    EXPECT_EQ(run.Run.Out, Lines({line}));
+    EXPECT_EQ(run.Run.Err, reason.empty() ? "" : Lines({SimProgramName() + ": " + reason}));
+    EXPECT_EQ(run.Run.ExitCode, 1);
+    EXPECT_TRUE(run.Calls("ChangeDisplaySettingsExA").empty());
   }
 }
 

@@ -1,6 +1,7 @@
 // The main sequence: which switches make what run, and the exit codes.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <tuple>
 
 #include "Sim.h"
@@ -9,8 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-// The program's name as it calls itself: tavelon-sim, or a sanitized build's name.
-const std::string Program = SimPath().substr(SimPath().find_last_of('/') + 1);
+const std::string Program = SimProgramName();
 
 const std::string Usage = Lines({
     "Usage: Tavelon.exe /H -    This help",
@@ -84,30 +84,34 @@ TEST(Driver, RepeatedSwitch) {
 
 // A run that would change something refuses a word it would not read as meant, before its
 // first display call: the line names the word, exit code 1, in a JSON run the document's
-// error. Arguments in order; the first such word is named.
+// error. Arguments in order; the first such word is named. A switch the program does not know
+// is also named on standard error, with the switch most likely meant.
 TEST(Driver, ChangeRefusesWordsItDoesNotRead) {
-  const std::tuple<std::vector<std::string>, std::string> cases[] = {
-      {{"/Q", "/D", "1", "/X1280", "/Y720"}, "Cannot use argument \"1\" - it is not a switch."},
-      {{"--dry-run", "/Q", "/D1", "/X1280", "/Y720"}, "Unknown switch \"--dry-run\"."},
-      {{"/D1", "/X800", "/Y600", "/X1024"}, "Cannot use switch X twice - \"800\" and \"1024\"."},
-      {{"/D0", "/D1", "/X800", "/Y600", "/Y1"}, "Cannot use switch D twice - \"0\" and \"1\"."},
-      {{"/D1", "/X800", "/Y600", "/F60", "-f75"}, "Cannot use switch F twice - \"60\" and \"75\"."},
-      {{"/D1", "/X800", "/Y600", "/y"}, "Cannot use switch Y twice - \"600\" and \"\"."},
-      {{"/D1", "/X800", "/Y600", "/x0x320"}, "Cannot use switch X twice - \"800\" and \"0x320\"."},
-      {{"/P1", "/P0"}, "Cannot use switch P twice - \"1\" and \"0\"."},
-      {{"/P1", "/X1", "/X2"}, "Cannot use switch X twice - \"1\" and \"2\"."},
-      {{"/P1", "word"}, "Cannot use argument \"word\" - it is not a switch."},
-      {{"/T", "/P1", "/Zoom"}, "Unknown switch \"/Zoom\"."},
-      {{"/T", "/P1", "1"}, "Cannot use argument \"1\" - it is not a switch."},
-      {{"/D1", "/X800", "/Y600", "/Z"}, "Unknown switch \"/Z\"."},
-      {{"/D1", "/X800", "/Y600", "//X"}, "Unknown switch \"//X\"."},
-      {{"/D1", "/X800", "/Y600", "-"}, "Cannot use argument \"-\" - it is not a switch."},
-      {{"/D1", "/X800", "/Y600", "\\D1"}, "Cannot use argument \"\\D1\" - it is not a switch."},
-      {{"/D1", "/X800", "/Y600", "\x1b[2J"}, "Cannot use argument \"?[2J\" - it is not a switch."},
-      {{"/D1", "/X800", "/Y600", "-\x07"}, "Unknown switch \"-?\"."},
-      {{"/D1\x7f", "/X800", "/Y600", "/d1"}, "Cannot use switch D twice - \"1?\" and \"1\"."},
+  const std::string lists = "; " + Program + " --help lists the switches";
+  const std::tuple<std::vector<std::string>, std::string, std::string> cases[] = {
+      {{"/Q", "/D", "1", "/X1280", "/Y720"}, "Cannot use argument \"1\" - it is not a switch.", ""},
+      {{"--dry-run", "/Q", "/D1", "/X1280", "/Y720"}, "Unknown switch \"--dry-run\".",
+       "unknown switch \"--dry-run\"; did you mean /T?"},
+      {{"/D1", "/X800", "/Y600", "/X1024"}, "Cannot use switch X twice - \"800\" and \"1024\".", ""},
+      {{"/D0", "/D1", "/X800", "/Y600", "/Y1"}, "Cannot use switch D twice - \"0\" and \"1\".", ""},
+      {{"/D1", "/X800", "/Y600", "/F60", "-f75"}, "Cannot use switch F twice - \"60\" and \"75\".", ""},
+      {{"/D1", "/X800", "/Y600", "/y"}, "Cannot use switch Y twice - \"600\" and \"\".", ""},
+      {{"/D1", "/X800", "/Y600", "/x0x320"}, "Cannot use switch X twice - \"800\" and \"0x320\".", ""},
+      {{"/P1", "/P0"}, "Cannot use switch P twice - \"1\" and \"0\".", ""},
+      {{"/P1", "/X1", "/X2"}, "Cannot use switch X twice - \"1\" and \"2\".", ""},
+      {{"/P1", "word"}, "Cannot use argument \"word\" - it is not a switch.", ""},
+      {{"/T", "/P1", "/Zoom"}, "Unknown switch \"/Zoom\".", "unknown switch \"/Zoom\"" + lists},
+      {{"/T", "/P1", "1"}, "Cannot use argument \"1\" - it is not a switch.", ""},
+      {{"/D1", "/X800", "/Y600", "/Z"}, "Unknown switch \"/Z\".", "unknown switch \"/Z\"" + lists},
+      {{"/D1", "/X800", "/Y600", "//X"}, "Unknown switch \"//X\".", "unknown switch \"//X\"" + lists},
+      {{"/D1", "/X800", "/Y600", "-"}, "Cannot use argument \"-\" - it is not a switch.", ""},
+      {{"/D1", "/X800", "/Y600", "\\D1"}, "Cannot use argument \"\\D1\" - it is not a switch.", ""},
+      {{"/D1", "/X800", "/Y600", "\x1b[2J"}, "Cannot use argument \"?[2J\" - it is not a switch.", ""},
+      {{"/D1", "/X800", "/Y600", "-\x07"}, "Unknown switch \"-?\".", "unknown switch \"-?\"" + lists},
+      {{"/D1\x7f", "/X800", "/Y600", "/d1"}, "Cannot use switch D twice - \"1?\" and \"1\".", ""},
+      {{"/D1", "/X800", "/Y600", "/R60"}, "Unknown switch \"/R60\".", "unknown switch \"/R60\"; did you mean /F60?"},
   };
-  for (const auto& [arguments, line] : cases) {
+  for (const auto& [arguments, line, reason] : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     for (const bool json : {false, true}) {
       std::vector<std::string> commandLine = arguments;
@@ -119,9 +123,64 @@ TEST(Driver, ChangeRefusesWordsItDoesNotRead) {
         EXPECT_EQ(run.Run.Out, Lines({line}));
       }
       EXPECT_EQ(run.Run.ExitCode, 1);
-      EXPECT_EQ(run.Run.Err, "");
+      EXPECT_EQ(run.Run.Err, reason.empty() ? "" : Lines({Program + ": " + reason}));
       EXPECT_TRUE(run.Log.empty()) << run.Log.size() << " display calls";
     }
+  }
+}
+
+// A run that changes nothing names each switch it does not know on standard error, and the
+// switch most likely meant: a long option as other tools spell it, a known letter after two
+// dashes, a letter beside a missing one on the keyboard. The listing and the exit code stay.
+TEST(Driver, ListingRunNamesUnknownSwitches) {
+  const std::string listing = RunSim(MachineFile("two-devices.json"), {"/Q"}).Run.Out;
+  const std::string lists = "; " + Program + " --help lists the switches";
+  const std::tuple<std::vector<std::string>, std::vector<std::string>> cases[] = {
+      {{"/Q", "--device=1"}, {"unknown switch \"--device=1\" ignored; did you mean /D1?"}},
+      {{"/Q", "--D1"}, {"unknown switch \"--D1\" ignored; did you mean /D1?"}},
+      {{"/Q", "--dry-run"}, {"unknown switch \"--dry-run\" ignored; did you mean /T?"}},
+      {{"/Q", "--refresh=59.94"}, {"unknown switch \"--refresh=59.94\" ignored; did you mean /F59.94?"}},
+      {{"/Q", "-V"}, {"unknown switch \"-V\" ignored; did you mean --version?"}},
+      {{"/Q", "/Zoom"}, {"unknown switch \"/Zoom\" ignored" + lists}},
+      // Y is missing beside D and X, and U is next to it; H takes no number.
+      {{"/Q", "/D1", "/X1024", "/U768"},
+       {"unknown switch \"/U768\" ignored; did you mean /Y768?",
+        "no change made: /Y is missing (a change needs /D, /X and /Y)"}},
+      // Letters the run gives are never suggested: /T is there.
+      {{"/Q", "/T", "--dry-run"}, {"unknown switch \"--dry-run\" ignored" + lists}},
+      // Two dashes before a word that only starts with a known letter is no such letter.
+      {{"/Q", "--display=:0"}, {"unknown switch \"--display=:0\" ignored" + lists}},
+      // Each unknown switch is named; G is beside H and T, which take no number.
+      {{"/Q", "/G", "/W"}, {"unknown switch \"/G\" ignored; did you mean /H or /T?", "unknown switch \"/W\" ignored" + lists}},
+  };
+  for (const auto& [arguments, reasons] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const SimRun run = RunSim(MachineFile("two-devices.json"), arguments);
+    std::string err;
+    for (const std::string& reason : reasons) err += Lines({Program + ": " + reason});
+    EXPECT_EQ(run.Run.Err, err);
+    EXPECT_EQ(run.Run.Out, listing);
+    EXPECT_EQ(run.Run.ExitCode, 0);
+    EXPECT_TRUE(run.Calls("ChangeDisplaySettingsExA").empty());
+  }
+}
+
+// --version, a whole word like --help: one line with the package's version (the top of
+// debian/changelog), before any display call.
+TEST(Driver, VersionWordNamesThePackagesVersion) {
+  std::ifstream changelog(CHANGELOG_PATH);
+  std::string top;
+  std::getline(changelog, top);
+  const std::size_t open = top.find('(');
+  const std::size_t close = top.find(')');
+  ASSERT_TRUE(top.starts_with("tavelon (") && close != std::string::npos) << top;
+  const std::string version = top.substr(open + 1, close - open - 1);
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--version"}, {"/Q", "--version", "/P1"}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const SimRun run = RunSim(MachineFile("two-devices.json"), arguments);
+    EXPECT_EQ(run.Run.Out, Lines({Program + " " + version}));
+    EXPECT_EQ(run.Run.ExitCode, 0);
+    EXPECT_TRUE(run.Log.empty());
   }
 }
 
@@ -163,7 +222,8 @@ TEST(Driver, UnusedChangeSwitchesSayWhy) {
   const std::string missing = " (a change needs /D, /X and /Y)\r\n";
   const std::tuple<std::vector<std::string>, std::string> cases[] = {
       {{"/D1", "/X800"}, Program + ": no change made: /Y is missing" + missing},
-      {{"/D1", "/F60"}, Program + ": no change made: /X /Y are missing" + missing},
+      // F alone beside D changes the rate at the current size.
+      {{"/D1", "/F60"}, ""},
       {{"/X800", "/Y600"}, Program + ": no change made: /D is missing" + missing},
       {{"/F60"}, Program + ": no change made: /D /X /Y are missing" + missing},
       {{"/J", "/Y600", "/T"}, Program + ": no change made: /D /X are missing" + missing},
@@ -171,10 +231,12 @@ TEST(Driver, UnusedChangeSwitchesSayWhy) {
       {{"/P1", "/F60"}, Program + ": /F ignored: /P is given\r\n"},
       {{"/T"}, ""},
       {{"/D", "1"}, Program + ": no change made: /X /Y are missing" + missing},
-      {{"/X800", "/X1024", "--dry-run"}, Program + ": no change made: /D /Y are missing" + missing},
-      {{"/Z"}, ""},
+      {{"/X800", "/X1024", "--dry-run"},
+       Program + ": unknown switch \"--dry-run\" ignored; did you mean /T?\r\n" + Program +
+           ": no change made: /D /Y are missing" + missing},
+      {{"/Z"}, Program + ": unknown switch \"/Z\" ignored; " + Program + " --help lists the switches\r\n"},
       {{"foo"}, ""},
-      {{"--dry-run"}, ""},
+      {{"--dry-run"}, Program + ": unknown switch \"--dry-run\" ignored; did you mean /T?\r\n"},
       {{"/D1", "/X800", "/Y600", "/F60"}, ""},
   };
   for (const auto& [arguments, err] : cases) {

@@ -272,7 +272,7 @@ TEST(JsonDocumentCheck, EveryRunOfTheProgramIsChecked) {
       {"tavelon-sim", {"--help", "-j"}, "Usage: tavelon-sim [/Q] [/J]\r\n", StdOutKind::Pipe, false},
       {"tavelon", {"/J", "--HELP"}, drifted, StdOutKind::Pipe, true},
       {"tavelon", {"/J", "/Q"}, "", StdOutKind::Pipe, false},
-      {"tavelon", {"/Z"}, "Device Num: 0\r\n", StdOutKind::Pipe, false},
+      {"tavelon", {"foo"}, "Device Num: 0\r\n", StdOutKind::Pipe, false},
       {"tavelon", {"J", "\\J"}, "Device Num: 0\r\n", StdOutKind::Pipe, false},
       // Not the program's switches: wine's program path, another program's arguments.
       {"wine", {"/jobs/Tavelon.exe"}, "Device Num: 0\r\n", StdOutKind::Pipe, false},

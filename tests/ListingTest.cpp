@@ -26,7 +26,7 @@ TEST(Listing, WorkedExampleWithCatalogue) {
 
 TEST(Listing, WorkedExampleWithArgumentsHasNoCatalogue) {
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"/Z"}, {"/D0", "/X800"}, {"word"}}) {
+       {std::vector<std::string>{"foo"}, {"/D0", "/X800"}, {"word"}}) {
     const SimRun run = RunSim(MachineFile("two-devices.json"), arguments);
     EXPECT_EQ(run.Run.Out, GoldenFile("two-devices-report.txt")) << arguments[0];
     EXPECT_EQ(run.Run.ExitCode, 0);
@@ -59,7 +59,7 @@ TEST(Listing, ElevenDevicesAtMostAndNoQueryForTheTwelfth) {
   for (int i = 0; i < 12; ++i) {
     devices.push_back(Device("D" + std::to_string(i), "A", i == 11 ? 5 : 1, Mode(640, 480)));
   }
-  const SimRun run = RunSim({{"devices", devices}}, {"/Z"});
+  const SimRun run = RunSim({{"devices", devices}}, {"foo"});
   EXPECT_EQ(run.Run.ExitCode, 0);
   const std::vector<json> queries = run.Calls("EnumDisplayDevicesA");
   ASSERT_EQ(queries.size(), 11u);
@@ -85,7 +85,7 @@ TEST(Listing, FlagLinesInTableOrder) {
       {0xFFFFFFFA, {"DISPLAY_DEVICE_MULTI_DRIVER", "DISPLAY_DEVICE_MIRRORING_DRIVER", "DISPLAY_DEVICE_VGA_COMPATIBLE"}},
   };
   for (const FlagCase& flagCase : cases) {
-    const SimRun run = RunSim(OneDevice(Device("N", "S", flagCase.Flags, Mode(640, 480, 8))), {"/Z"});
+    const SimRun run = RunSim(OneDevice(Device("N", "S", flagCase.Flags, Mode(640, 480, 8))), {"foo"});
     std::string expected = Lines({"Device Num: 0 Device Name: \"N\"  ", "Device String: \"S\""});
     for (std::string_view line : flagCase.FlagLines) expected += Lines({line});
     expected += Lines({"", "resolution: 640-480 Bits: 8", "", "", ""});
@@ -100,7 +100,7 @@ TEST(Listing, NamesAndNumbersAtTheirLimits) {
   const SimRun run = RunSim(
       {{"devices", json::array({Device(name32, string128, 1, Mode(4294967295u, 2147483648u, 4294967295u)),
                                 Device("", "", 1, nullptr)})}},
-      {"/Z"});
+      {"foo"});
   EXPECT_EQ(run.Run.Out, Lines({"Device Num: 0 Device Name: \"" + name32 + "\"  ",
                                 "Device String: \"" + string128 + "\"",
                                 "DISPLAY_DEVICE_ATTACHED_TO_DESKTOP",

@@ -175,7 +175,7 @@ TEST(OutputFaults, ClosedOutputIsNotTakenByAnotherFile) {
   // With descriptor 1 closed, the first file the program opens would get it and pass for
   // standard output. The run must end at its first output step having asked only for
   // the devices, and the call log, opened later, must hold just those calls.
-  const SimRun run = RunSim(MachineFile("two-devices.json"), {"/Z"}, {.Output = StdOutKind::Closed});
+  const SimRun run = RunSim(MachineFile("two-devices.json"), {"foo"}, {.Output = StdOutKind::Closed});
   EXPECT_EQ(run.Run.ExitCode, 1);
   ExpectReport(run.Run.Err, "I/O error 105\\.");
   const std::vector<json> devicesAsked = {
@@ -192,7 +192,7 @@ TEST(OutputFaults, ClosedOutputIsNotTakenByAnotherFile) {
   const std::string machine = MachineFile("two-devices.json").dump();
   WriteFile(folder.File("machine.json"), machine);
   const RunResult byName =
-      RunProgram(SimPath(), {.Arguments = {"/Z"},
+      RunProgram(SimPath(), {.Arguments = {"foo"},
                              .Environment = {{"TAVELON_SIM_MACHINE", folder.File("machine.json")},
                                              {"TAVELON_SIM_LOG", "/dev/stdout"}},
                              .Output = StdOutKind::Closed});

@@ -12,6 +12,7 @@ const std::string Report = GoldenFile("two-devices-report.txt");
 const std::string Device2 = "\\\\.\\DISPLAY2 Example Display Adapter";
 constexpr std::uint32_t FrequencyField = 0x00400000;  // DM_DISPLAYFREQUENCY
 constexpr std::uint32_t TestFlag = 0x02;              // CDS_TEST
+constexpr std::uint32_t PrimaryTestFlags = 0x12;      // CDS_SET_PRIMARY | CDS_TEST
 
 json TwoDevices() { return MachineFile("two-devices.json"); }
 
@@ -132,8 +133,8 @@ TEST(ExactRate, Table) {
   }
 }
 
-// T asks the service to test the change (CDS_TEST) and never to make one; a primary change
-// is tested by its refusal checks alone, with no call and no second listing.
+// T asks the service to test the change (CDS_TEST) and never to make one; a primary change is
+// asked as a test too, so the service's refusal is its answer, with no second listing.
 TEST(DryRun, Table) {
   struct Case {
     json Machine;
@@ -141,6 +142,7 @@ TEST(DryRun, Table) {
     std::string Out;
     int ExitCode;
     bool Called;
+    std::uint32_t Flags = TestFlag;
   };
   const Case cases[] = {
       {TwoDevices(), {"/Q", "/T", "/D1", "/X1024", "/Y768"},
@@ -160,9 +162,11 @@ TEST(DryRun, Table) {
               "Error (unknown)", ""}),
        0, true},
       {TwoDevices(), {"/T", "/P1"}, Report + Lines({"Successful Test: Primary can be set to 1  " + Device2, ""}), 0,
-       false},
-      {WithResult("primary_result", -1), {"/Q", "/T", "/P1"},
-       Lines({"Successful Test: Primary can be set to 1  " + Device2, ""}), 0, false},
+       true, PrimaryTestFlags},
+      {WithResult("primary_result", -1), {"/Q", "/T", "/P1"}, Lines({"Error DISP_CHANGE_FAILED", ""}), 0, true,
+       PrimaryTestFlags},
+      {WithResult("primary_result", -2), {"/Q", "/T", "/P1"}, Lines({"Error DISP_CHANGE_BADMODE", ""}), 0, true,
+       PrimaryTestFlags},
       {TwoDevices(), {"/Q", "/T", "/P0"}, Lines({"Primary is already set to 0 - nothing to do."}), 1, false},
       {TwoDevices(), {"/Q", "/T", "/P2"}, Lines({"Cannot set primary to 2 - not a physical display."}), 1, false},
   };
@@ -176,7 +180,7 @@ TEST(DryRun, Table) {
     EXPECT_EQ(run.Run.ExitCode, c.ExitCode);
     const std::vector<json> changes = run.Calls("ChangeDisplaySettingsExA");
     ASSERT_EQ(changes.size(), c.Called ? 1u : 0u);
-    for (const json& change : changes) EXPECT_EQ(change.at("flags"), TestFlag);
+    for (const json& change : changes) EXPECT_EQ(change.at("flags"), c.Flags);
   }
 }
 
@@ -370,8 +374,8 @@ TEST(ExactRate, JsonMarksAndTheModeSet) {
             nullptr);
 }
 
-// A test of a primary change answers what the change would: a device that is not attached to
-// the desktop cannot become primary, in text and in the document, and the service is not asked.
+// A test of a primary change answers what the change would, in text and in the document: the
+// service's refusal of a device that is not attached to the desktop is the test's answer too.
 TEST(PrimaryTest, DeviceNotAttached) {
   json machine = TwoDevices();
   machine["devices"][1]["flags"] = 0;
@@ -395,7 +399,9 @@ TEST(PrimaryTest, DeviceNotAttached) {
     }
     EXPECT_EQ(run.Run.ExitCode, 0);
     const bool test = arguments[arguments.size() - 2] == "/T";
-    EXPECT_EQ(run.Calls("ChangeDisplaySettingsExA").size(), test ? 0u : 1u);
+    const std::vector<json> changes = run.Calls("ChangeDisplaySettingsExA");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].at("flags"), test ? PrimaryTestFlags : 0x10u);
   }
 }
 

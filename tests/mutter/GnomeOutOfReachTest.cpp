@@ -46,12 +46,13 @@ TEST(GnomeOutOfReach, UnderGnomeOnX11ChangesAreRefused) {
       {"a bus where GNOME is not", emptyBus.BusAddress, false,
        "GNOME's display interface is not on the session bus in DBUS_SESSION_BUS_ADDRESS: nothing changed.\r\n"},
   };
-  // DUMMY1 to a size that would overlap DUMMY2 had RandR made it, the primary, and a test.
+  // DUMMY1 to a size that would overlap DUMMY2 had RandR made it, the primary, and tests of both.
   const std::tuple<std::vector<std::string>, std::string> changes[] = {
       {{"/Q", "/D1", "/X1280", "/Y720"},
        Lines({"Device 1 Current resolution: 1024-768 Bits: 32", "Changing resolution to 1280x720 on device 1",
               "Error DISP_CHANGE_FAILED", ""})},
       {{"/Q", "/P1"}, Lines({"Error DISP_CHANGE_FAILED", ""})},
+      {{"/Q", "/T", "/P1"}, Lines({"Error DISP_CHANGE_FAILED", ""})},
       {{"/Q", "/T", "/D1", "/X800", "/Y600"},
        Lines({"Device 1 Current resolution: 1024-768 Bits: 32", "Testing resolution 800x600 on device 1",
               "Error DISP_CHANGE_FAILED", ""})},

@@ -248,12 +248,15 @@ TEST_F(MutterLayouts, MirrorGroupChangesTogether) {
             std::string::npos)
       << listing.Out;
   // The group is primary already and the flag cannot move to DUMMY1: Mutter is not asked
-  // and no change is reported.
+  // and no change is reported; its test answers the same.
   const std::uint32_t serial = QueryState(*Session).Serial;
-  const RunResult run = RunTavelon({Session->BusAddress, Server->Display}, {"/Q", "/P1"});
-  EXPECT_NE(run.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), std::string::npos) << run.Out;
-  EXPECT_EQ(QueryState(*Session).Serial, serial);
-  EXPECT_EQ(QueryState(*Session).Monitors, Mirrored);
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/Q", "/P1"}, {"/Q", "/T", "/P1"}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const RunResult run = RunTavelon({Session->BusAddress, Server->Display}, arguments);
+    EXPECT_EQ(run.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), 0u) << run.Out;
+    EXPECT_EQ(QueryState(*Session).Serial, serial);
+    EXPECT_EQ(QueryState(*Session).Monitors, Mirrored);
+  }
 }
 
 TEST_F(MutterLayouts, ProgressiveBeforeInterlaced) {

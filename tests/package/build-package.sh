@@ -3,7 +3,8 @@
 # folder of its own (never in the tree or its parent), and checks what it holds: lintian
 # reports no error and no warning (source, package and debug symbols), the build log shows
 # every hardening flag, the package holds the program and its manual page and depends on the
-# C library, and debian/control asks for every package the product's build needs.
+# C library, names the package's version, and debian/control asks for every package the
+# product's build needs.
 # Usage: build-package.sh <source folder> <work folder>; the work folder is emptied first and
 # keeps the package afterwards.
 set -euo pipefail
@@ -73,6 +74,11 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 grep -q -E '(^|, *)libc6( |,|$)' <<<"$depends" || fail "Depends lacks libc6: $depends"
+# The program in the package names the package's version.
+dpkg-deb -x "$deb" "$work/unpacked"
+named=$("$work/unpacked/usr/bin/tavelon" --version | tr -d '\r')
+echo "tavelon --version: $named"
+[ "$named" = "tavelon $version" ] || fail "tavelon --version says \"$named\", the package is $version"
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "Package $deb built and checked"

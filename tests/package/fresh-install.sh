@@ -23,6 +23,10 @@ echo "installed: $(dpkg-query -W -f='${Package} ${Version} ${db:Status-Status}' 
 usage=$(tavelon /H | tr -d '\r')
 echo "$usage"
 grep -q '^Usage: Tavelon.exe /H -    This help$' <<<"$usage"
+# The version the program names is the package's.
+version=$(tavelon --version | tr -d '\r')
+echo "tavelon --version: $version"
+[ "$version" = "tavelon $(dpkg-query -W -f='${Version}' tavelon)" ]
 page=$(man -w tavelon)
 echo "man -w tavelon: $page"
 [ "$page" = /usr/share/man/man1/tavelon.1.gz ]

@@ -67,3 +67,5 @@ json Device(const std::string& name, const std::string& description, unsigned fl
 json Mode(std::uint32_t width, std::uint32_t height, std::uint32_t bits) {
   return {{"width", width}, {"height", height}, {"bits", bits}, {"frequency", 60}};
 }
+
+std::string SimProgramName() { return SimPath().substr(SimPath().find_last_of('/') + 1); }

@@ -37,3 +37,6 @@ nlohmann::json Mode(std::uint32_t width, std::uint32_t height, std::uint32_t bit
 
 // The sim binary built beside the tests.
 std::string SimPath();
+
+// The program's name as it calls itself in its messages: tavelon-sim, or a sanitized build's.
+std::string SimProgramName();

@@ -185,7 +185,7 @@ TEST_F(WineRun, ListingAgreesWithWhatTheDisplayServiceAnswers) {
     std::string Err;
   } cases[] = {
       {{}, ExpectedListing(devices, true), ""},
-      {{"/Z"}, ExpectedListing(devices, false), ""},
+      {{"foo"}, ExpectedListing(devices, false), ""},
       {{"/D1", "/X800"}, ExpectedListing(devices, false),
        "Tavelon.exe: no change made: /Y is missing (a change needs /D, /X and /Y)\r\n"},
       {{"/Q"}, "", ""},

@@ -40,10 +40,27 @@ TEST(WaylandChoice, WestonWithoutOutputProtocolLeavesX11AsBefore) {
             std::string::npos)
       << withWayland.Out;
   EXPECT_EQ(withWayland.Out, x11Only.Out);
-  // XWayland refuses changes on X11: the compositor owns the displays.
-  const RunResult change = RunOn({"/tmp", xwayland.WaylandSocket(), xwayland.Display}, TAVELON_PATH,
-                                 {"/Q", "/D0", "/X1024", "/Y768"});
-  EXPECT_NE(change.Out.find("Error DISP_CHANGE_FAILED"), std::string::npos) << change.Out;
+  // XWayland refuses changes on X11, and its tests: the compositor owns the displays. The
+  // reason says so, and what kept tavelon from asking the compositor.
+  const std::string owned = "These outputs are XWayland's and the Wayland compositor owns the displays; ";
+  const std::string after = ": nothing changed; run tavelon in the desktop user's own session.";
+  const std::tuple<std::string, std::string> sessions[] = {
+      {xwayland.WaylandSocket(),
+       "the compositor named by WAYLAND_DISPLAY=" + xwayland.WaylandSocket() + " offers no output protocol"},
+      {"", "it cannot be asked: WAYLAND_DISPLAY is not set"},
+  };
+  const std::string before = xwayland.Xrandr({"--verbose"});
+  for (const auto& [socket, reason] : sessions) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"/Q", "/D0", "/X1024", "/Y768"}, {"/Q", "/T", "/D0", "/X1024", "/Y768"}}) {
+      SCOPED_TRACE(socket + " " + testing::PrintToString(arguments));
+      const RunResult change = RunOn({"/tmp", socket, xwayland.Display}, TAVELON_PATH, arguments);
+      EXPECT_NE(change.Out.find("Error DISP_CHANGE_FAILED"), std::string::npos) << change.Out;
+      EXPECT_EQ(change.Err, Lines({owned + reason + after}));
+      EXPECT_EQ(change.ExitCode, 0);
+      EXPECT_EQ(xwayland.Xrandr({"--verbose"}), before);
+    }
+  }
 }
 
 TEST(WaylandChoice, CompositorTakingNoConnectionLeavesX11AtTheDeadline) {

@@ -188,6 +188,14 @@ TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
        },
        {"/Q", "/P1"}, {"Error DISP_CHANGE_FAILED"}, {},
        {{"A", "1024x768@60.000 +0+0"}, {"B", "1024x768@60.000 +0+0"}}},
+      // Its test answers the same, and asks the compositor nothing.
+      {"mirrored pair, test of primary to the second",
+       [](nlohmann::json& f) {
+         f["outputs"][1]["position"] = {0, 0};
+         f["outputs"][1]["modes"] = {ModeOf(1024, 768, 60000, true)};
+       },
+       {"/Q", "/T", "/P1"}, {"Error DISP_CHANGE_FAILED"}, {},
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "1024x768@60.000 +0+0"}}},
       // Turned by 90 degrees: sizes as the desktop shows them, the transform kept.
       {"turned listing",
        [](nlohmann::json& f) {
@@ -229,6 +237,12 @@ TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
       {"primary", Unchanged, {"/Q", "/P1"}, {"Successful: Primary set to 1  B Virtual B"},
        Configuration(1, {On("A", "0", -1024, 0), On("B", "0", 0, 0)}),
        {{"A", "1024x768@60.000 -1024+0"}, {"B", "800x600@60.000 +0+0"}}},
+      // Its test is the compositor's test of the moved layout, and the compositor's answer.
+      {"primary, test", Unchanged, {"/Q", "/T", "/P1"}, {"Successful Test: Primary can be set to 1  B Virtual B"},
+       Configuration(1, {On("A", "0", -1024, 0), On("B", "0", 0, 0)}, "test"), AsBefore},
+      {"primary, test refused", [](nlohmann::json& f) { f["answers"] = {"failed"}; }, {"/Q", "/T", "/P1"},
+       {"Error DISP_CHANGE_FAILED"}, Configuration(1, {On("A", "0", -1024, 0), On("B", "0", 0, 0)}, "test"),
+       AsBefore},
       {"primary past 32 bits", [](nlohmann::json& f) { f["outputs"][1]["position"] = {-2147483647 - 1, 0}; },
        {"/Q", "/P1"}, {"Error DISP_CHANGE_FAILED"}, {}, {}},
       // No current mode: the query fails, and no layout can be stated for a change.

@@ -27,7 +27,7 @@ namespace {
 
 RunResult ListOn(const std::string& display, const std::string& authority = "") {
   RunOptions options;
-  options.Arguments = {"/Z"};
+  options.Arguments = {"foo"};
   options.Environment = {{"DISPLAY", display}};
   options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "XAUTHORITY"};
   if (!authority.empty()) options.Environment.emplace_back("XAUTHORITY", authority);

@@ -55,7 +55,7 @@ TEST_F(TwoOutputs, ArgumentsDropTheCatalogueAndQuietDropsAll) {
   const std::string report = DeviceHead(0, "AP") + Lines({"resolution: 1024-768 Bits: 32", "", ""}) +
                              DeviceHead(1, "A") + Lines({"resolution: 1024-768 Bits: 32", "", "", ""});
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"/Z"}, report}, {{"/D1", "/X800"}, report}, {{"/Q"}, ""}};
+      {{"foo"}, report}, {{"/D1", "/X800"}, report}, {{"/Q"}, ""}};
   for (const auto& [arguments, expected] : cases) {
     const RunResult run = RunTavelon(*Server, arguments);
     EXPECT_EQ(run.Out, expected) << arguments[0];
@@ -85,7 +85,7 @@ TEST_F(TwoOutputs, FlagsFollowTheServer) {
     const std::string current0 = flagCase.Flags0.empty() ? "EnumDisplaySettings returned 0" : "resolution: 1024-768 Bits: 32";
     const std::string expected = DeviceHead(0, flagCase.Flags0) + Lines({current0, "", ""}) +
                                  DeviceHead(1, flagCase.Flags1) + Lines({flagCase.Current1, "", "", ""});
-    EXPECT_EQ(RunTavelon(*Server, {"/Z"}).Out, expected) << flagCase.What;
+    EXPECT_EQ(RunTavelon(*Server, {"foo"}).Out, expected) << flagCase.What;
     Server->Xrandr({"--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary", "--output", "DUMMY1",
                     "--mode", "1024x768", "--pos", "1024x0"});
   }
@@ -93,7 +93,7 @@ TEST_F(TwoOutputs, FlagsFollowTheServer) {
 
 TEST(ManyOutputs, ElevenOfTwelveListedInServerOrder) {
   DummyXServer server(12);
-  const RunResult run = RunTavelon(server, {"/Z"});
+  const RunResult run = RunTavelon(server, {"foo"});
   std::string expected;
   for (int i = 0; i < 11; ++i) {
     expected += DeviceHead(i, i == 0 ? "AP" : "A") + Lines({"resolution: 1024-768 Bits: 32", "", ""});
@@ -107,7 +107,9 @@ TEST(ManyOutputs, ElevenOfTwelveListedInServerOrder) {
 // what became of DISPLAY.
 TEST(NoServer, FailsAtOnceOnTheFirstDevice) {
   TempFolder folder;
-  const std::string tried = "tavelon: no display device could be read: no session bus (DBUS_SESSION_BUS_ADDRESS is not set); ";
+  const std::string tried =
+      "tavelon: no display device could be read: no Wayland compositor (WAYLAND_DISPLAY is not set); "
+      "no session bus (DBUS_SESSION_BUS_ADDRESS is not set); ";
   // A socket path that nothing listens on, and a display number with no server.
   const std::string nothing = "unix:" + folder.File("nothing") + ".0";
   const std::vector<std::tuple<std::string, bool, std::string>> displays = {
@@ -122,8 +124,9 @@ TEST(NoServer, FailsAtOnceOnTheFirstDevice) {
       RunOptions options;
       options.Arguments = arguments;
       options.Unset = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"};
+      options.Environment = {{"XDG_RUNTIME_DIR", folder.File("")}};
       if (set) {
-        options.Environment = {{"DISPLAY", display}};
+        options.Environment.push_back({"DISPLAY", display});
       } else {
         options.Unset.push_back("DISPLAY");
       }
@@ -154,7 +157,7 @@ TEST(NoServer, NamesEveryDesktopTried) {
       {{{"WAYLAND_DISPLAY", socket}},
        "the compositor named by WAYLAND_DISPLAY=" + socket +
            " cannot be reached; no session bus (DBUS_SESSION_BUS_ADDRESS is not set); " + x11},
-      {{{"DBUS_SESSION_BUS_ADDRESS", bus}}, "no GNOME on the session bus; " + x11},
+      {{{"DBUS_SESSION_BUS_ADDRESS", bus}}, "no Wayland compositor (WAYLAND_DISPLAY is not set); no GNOME on the session bus; " + x11},
       {{{"WAYLAND_DISPLAY", socket}, {"DBUS_SESSION_BUS_ADDRESS", bus}},
        "the compositor named by WAYLAND_DISPLAY=" + socket + " cannot be reached; no GNOME on the session bus; " + x11},
   };
@@ -169,6 +172,33 @@ TEST(NoServer, NamesEveryDesktopTried) {
     const RunResult run = RunProgram(TAVELON_PATH, options);
     EXPECT_EQ(run.Out, Lines({"Error EnumDisplayDevices for device 0"}));
     EXPECT_EQ(run.Err, Lines({"tavelon: no display device could be read: " + c.Reason}));
+    EXPECT_EQ(run.ExitCode, 1);
+  }
+}
+
+// Run through sudo on a Wayland desktop, the session's variables stay behind: the reason names
+// the ones that did not come, so the user knows the compositor was never asked.
+TEST(NoServer, SessionVariablesLeftBehindAreNamed) {
+  TempFolder folder;
+  const std::string end = "; no session bus (DBUS_SESSION_BUS_ADDRESS is not set); DISPLAY is not set";
+  // libwayland's own line comes first where it was asked to connect.
+  const std::string invalid = "error: XDG_RUNTIME_DIR is invalid or not set in the environment.\r\n";
+  const std::tuple<std::vector<std::pair<std::string, std::string>>, std::string, std::string> cases[] = {
+      {{}, "", "no Wayland compositor (WAYLAND_DISPLAY and XDG_RUNTIME_DIR are not set, as under sudo)"},
+      {{{"XDG_RUNTIME_DIR", folder.File("")}}, "", "no Wayland compositor (WAYLAND_DISPLAY is not set)"},
+      {{{"WAYLAND_DISPLAY", "wayland-1"}}, invalid,
+       "the compositor named by WAYLAND_DISPLAY=wayland-1 cannot be reached (XDG_RUNTIME_DIR is not set, as under "
+       "sudo)"},
+  };
+  for (const auto& [environment, libwayland, reason] : cases) {
+    SCOPED_TRACE(reason);
+    RunOptions options;
+    options.Unset = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY"};
+    options.Environment = environment;
+    options.TimeoutSeconds = 10;
+    const RunResult run = RunProgram(TAVELON_PATH, options);
+    EXPECT_EQ(run.Out, Lines({"Error EnumDisplayDevices for device 0"}));
+    EXPECT_EQ(run.Err, libwayland + Lines({"tavelon: no display device could be read: " + reason + end}));
     EXPECT_EQ(run.ExitCode, 1);
   }
 }

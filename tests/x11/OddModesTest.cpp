@@ -49,7 +49,7 @@ TEST(OddModes, ARefreshNoRecordHoldsIsLeftOut) {
   server.Xrandr({"--output", "DUMMY1", "--mode", OddMode[0]});
   for (const char* program : {TAVELON_PATH, TAVELON_SANITIZED_PATH}) {
     SCOPED_TRACE(program);
-    const RunResult listing = RunOn(program, server, {"/Z"});
+    const RunResult listing = RunOn(program, server, {"foo"});
     EXPECT_NE(listing.Out.find(Lines({"DISPLAY_DEVICE_ATTACHED_TO_DESKTOP", "", "EnumDisplaySettings returned 0"})),
               std::string::npos)
         << listing.Out;

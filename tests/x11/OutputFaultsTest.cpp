@@ -82,13 +82,13 @@ TEST_F(ElevenOutputs, FailedWritesEndWithTheReport) {
 // server, fails, and the listing after it cannot read the devices again: exit code 1.
 // Never a listing cut short, never a stale one after a change.
 TEST(ServerGoneWhileWriting, ListingsWholeChangeFails) {
-  const std::vector<std::string> cases[] = {{}, {"/Z"}, {"/P1"}};
+  const std::vector<std::string> cases[] = {{}, {"foo"}, {"/P1"}};
   for (const std::vector<std::string>& arguments : cases) {
     SCOPED_TRACE(arguments.empty() ? "no arguments" : arguments[0]);
     std::optional<DummyXServer> server(std::in_place, 2);
     std::string expected;
     if (arguments == std::vector<std::string>{"/P1"}) {
-      const std::string listing = RunTavelon(*server, {"/Z"}).Out;
+      const std::string listing = RunTavelon(*server, {"foo"}).Out;
       expected = listing + Lines({"Error DISP_CHANGE_FAILED", "", "Error EnumDisplayDevices for device 0"});
     } else {
       expected = RunTavelon(*server, arguments).Out;

@@ -26,7 +26,7 @@ RunOptions OnDisplay(const XServer& server, const std::vector<std::string>& argu
   RunOptions options;
   options.Arguments = arguments;
   options.Environment = {{"DISPLAY", server.Display}};
-  options.Unset = {"DBUS_SESSION_BUS_ADDRESS"};
+  options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"};
   options.TimeoutSeconds = 20;
   return options;
 }
@@ -49,7 +49,8 @@ TEST(ServerStopped, BeforeTheRunNoDeviceIsRead) {
       }
       EXPECT_FALSE(run.TimedOut);
       EXPECT_EQ(run.Out, Lines({"Error EnumDisplayDevices for device 0"}));
-      EXPECT_EQ(run.Err, Lines({"tavelon: no display device could be read: no session bus "
+      EXPECT_EQ(run.Err, Lines({"tavelon: no display device could be read: no Wayland compositor (WAYLAND_DISPLAY "
+                                "and XDG_RUNTIME_DIR are not set, as under sudo); no session bus "
                                 "(DBUS_SESSION_BUS_ADDRESS is not set); DISPLAY=" +
                                 server.Display + " cannot be opened"}));
       EXPECT_EQ(run.ExitCode, 1);
@@ -65,11 +66,11 @@ TEST(ServerStopped, BeforeTheRunNoDeviceIsRead) {
 // code 1.
 TEST(ServerStopped, MidRunListingFinishedChangeFails) {
   std::optional<DummyXServer> server(std::in_place, 2);
-  const std::string listing = RunTavelon(*server, {"/Z"}).Out;
+  const std::string listing = RunTavelon(*server, {"foo"}).Out;
   const std::string after = Lines({"", "Error EnumDisplayDevices for device 0"});
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, RunTavelon(*server, {}).Out},
-      {{"/Z"}, listing},
+      {{"foo"}, listing},
       {{"/P1"}, listing + Lines({"Error DISP_CHANGE_FAILED"}) + after},
       {{"/D1", "/X800", "/Y600"},
        listing + Lines({"Device 1 Current resolution: 1024-768 Bits: 32", "Changing resolution to 800x600 on device 1",

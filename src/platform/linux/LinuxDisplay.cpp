@@ -60,12 +60,25 @@ std::string Variable(const char* name) {
 
 // What each service that was tried found, in the order they are tried; empty for one that was
 // not tried (no WAYLAND_DISPLAY: not a Wayland session).
+// What kept the compositor out of reach when the session's variables did not come with the
+// run: sudo drops WAYLAND_DISPLAY and XDG_RUNTIME_DIR, and a name without a folder is looked
+// for in XDG_RUNTIME_DIR.
+std::string WaylandVariablesMissing() {
+  const bool noName = Variable("WAYLAND_DISPLAY").empty();
+  const bool noRuntimeDir = Variable("XDG_RUNTIME_DIR").empty();
+  if (noName && noRuntimeDir) return "WAYLAND_DISPLAY and XDG_RUNTIME_DIR are not set, as under sudo";
+  if (noName) return "WAYLAND_DISPLAY is not set";
+  if (noRuntimeDir && Variable("WAYLAND_DISPLAY").front() != '/') return "XDG_RUNTIME_DIR is not set, as under sudo";
+  return {};
+}
+
 std::string WaylandTried() {
   const std::string name = Variable("WAYLAND_DISPLAY");
-  if (name.empty()) return {};
+  const std::string missing = WaylandVariablesMissing();
+  if (name.empty()) return "no Wayland compositor (" + missing + ")";
   const std::string compositor = "the compositor named by WAYLAND_DISPLAY=" + name;
   if (Chosen() == Service::Kde || Chosen() == Service::Wlroots) return compositor + " lists no output";
-  if (!wayland::Connected()) return compositor + " cannot be reached";
+  if (!wayland::Connected()) return compositor + " cannot be reached" + (missing.empty() ? "" : " (" + missing + ")");
   return compositor + " offers no output protocol";
 }
 
@@ -83,6 +96,16 @@ std::string X11Tried() {
   if (display.empty()) return "DISPLAY is not set";
   if (!x11::ServerUsable()) return "DISPLAY=" + display + " cannot be opened";
   return "the X server on DISPLAY=" + display + " lists no output through RandR";
+}
+
+// The X11 service refuses every change on XWayland's outputs; the reason says who owns the
+// displays and what kept tavelon from asking it.
+void ExplainXwaylandRefusal() {
+  const std::string compositor = Variable("WAYLAND_DISPLAY").empty()
+                                     ? "it cannot be asked: " + WaylandVariablesMissing()
+                                     : WaylandTried();
+  WriteStdErr("These outputs are XWayland's and the Wayland compositor owns the displays; " + compositor +
+              ": nothing changed; run tavelon in the desktop user's own session.\r\n");
 }
 
 }  // namespace
@@ -125,5 +148,7 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DW
     case Service::X11: break;
   }
   if (ChangeWouldBypassGnome()) return DISP_CHANGE_FAILED;
-  return x11::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
+  const LONG result = x11::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
+  if (result != DISP_CHANGE_SUCCESSFUL && x11::OnXwayland()) ExplainXwaylandRefusal();
+  return result;
 }

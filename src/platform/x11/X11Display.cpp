@@ -731,4 +731,9 @@ bool GnomeWindowManager() {
   return shown == "GNOME Shell" || shown == "Mutter";
 }
 
+bool OnXwayland() {
+  const ScreenState* state = CurrentState();
+  return state != nullptr && state->Xwayland;
+}
+
 }  // namespace x11

@@ -15,4 +15,8 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DW
 // the same deadline on every reply.
 bool GnomeWindowManager();
 
+// Whether the server is XWayland, whose outputs take no change: the compositor owns the
+// displays. False when the server cannot be read.
+bool OnXwayland();
+
 }  // namespace x11
