@@ -34,6 +34,7 @@ struct HelpLine {
 constexpr HelpLine HelpLines[] = {
     {"Usage: ", " [/Q] [/J]                          list the devices and their modes"},
     {"       ", " [/Q] [/J] [/T] /Dn /Xw /Yh [/Ff]   change device n to w by h pixels"},
+    {"       ", " [/Q] [/J] [/T] /Dn /Ff             change device n's rate alone"},
     {"       ", " [/Q] [/J] [/T] /Pn                 make device n the primary display"},
     {"       ", " /H                                 the short usage"},
     {"       ", " --help, -help, -? or /?            this text"},
@@ -44,6 +45,7 @@ constexpr HelpLine HelpLines[] = {
     {"  /Xw  the width in pixels              ", " /D0 /X1280 /Y720"},
     {"  /Yh  the height in pixels             ", " /D1 /X800 /Y600"},
     {"  /Ff  the refresh rate in Hz, 0: kept  ", " /D0 /X1920 /Y1080 /F144"},
+    {"                                        ", " /D1 /F59.94"},
     {"  /Pn  the new primary: n or name       ", " /P1"},
     {"  /T   test the change, make none       ", " /T /D0 /X1280 /Y720"},
     {"  /J   one JSON document, not the text  ", " /J"},
