@@ -3,8 +3,6 @@
 // compositor owns the displays, and must refuse a change rather than report a success.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "MutterRun.h"
 #include "Sim.h"
 #include "XrandrNames.h"
@@ -32,15 +30,10 @@ TEST(Xwayland, ServiceFollowsTheSessionBus) {
       << listing.Out;
   EXPECT_EQ(listing.Out.find("MetaVendor"), std::string::npos) << listing.Out;
   // Every change through X11 is refused, its test too, a primary change's test among them:
-  // the compositor owns the displays, and the reason says so.
+  // the compositor owns the displays, and the reason says what kept tavelon from it.
   // The device XWayland does not name primary, for a primary change the service is asked.
   const bool firstPrimary = listing.Out.find("DISPLAY_DEVICE_PRIMARY_DEVICE") < listing.Out.find("Device Num: 1 ");
   const std::string other = firstPrimary ? "/P1" : "/P0";
-  // The run keeps this process's XDG_RUNTIME_DIR; WAYLAND_DISPLAY it never has.
-  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-  const std::string unset = runtimeDir != nullptr && *runtimeDir != '\0'
-                                ? "WAYLAND_DISPLAY is not set"
-                                : "WAYLAND_DISPLAY and XDG_RUNTIME_DIR are not set, as under sudo";
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/Q", "/D0", "/X800", "/Y600"},
                                                     {"/Q", "/T", "/D0", "/X800", "/Y600"},
                                                     {"/Q", other},
@@ -48,9 +41,10 @@ TEST(Xwayland, ServiceFollowsTheSessionBus) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     const RunResult change = RunTavelon({"", session.XwaylandDisplay, session.XwaylandAuthority}, arguments);
     EXPECT_NE(change.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), std::string::npos) << change.Out;
-    EXPECT_EQ(change.Err, Lines({"These outputs are XWayland's and the Wayland compositor owns the displays; it "
-                                 "cannot be asked: " + unset + ": nothing changed; run tavelon in the "
-                                 "desktop user's own session."}));
+    // Mutter is XWayland's window manager: its interface is what could not be reached.
+    EXPECT_EQ(change.Err, Lines({"GNOME's display interface could not be reached (DBUS_SESSION_BUS_ADDRESS is not "
+                                 "set, as under sudo): nothing changed; run tavelon in the desktop user's own "
+                                 "session."}));
     EXPECT_EQ(QueryState(session).Monitors, beforeX11.Monitors);
   }
 }

@@ -16,6 +16,7 @@
 
 #include "FakeCompositorRun.h"
 #include "FullListenQueue.h"
+#include "Sim.h"
 #include "WlrootsRun.h"
 #include "XServer.h"
 #include "XrandrNames.h"
