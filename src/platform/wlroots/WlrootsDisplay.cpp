@@ -53,7 +53,10 @@ struct Head {
 };
 
 zwlr_output_manager_v1* Manager = nullptr;
-std::vector<std::unique_ptr<Head>> Heads;  // as advertised
+// In the order the compositor announces them, which is the order wlr-randr (0.4) and swaymsg
+// show: device n is their n-th output. Not the order of their names: headless sway 1.10
+// announces HEADLESS-3, HEADLESS-2, HEADLESS-1.
+std::vector<std::unique_ptr<Head>> Heads;
 std::uint32_t Serial = 0;  // of the last done
 bool DoneSeen = false;
 // Whether the events since the last read may have changed the heads: after a change, the
