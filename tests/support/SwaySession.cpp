@@ -19,15 +19,16 @@ const char* const Config =
 
 }  // namespace
 
-SwaySession::SwaySession() : Folder(std::make_unique<TempFolder>()) {
+SwaySession::SwaySession(int outputs) : Folder(std::make_unique<TempFolder>()) {
   // The user must reach the folder, its runtime folder and the configuration.
   RuntimeDir = MakeUnprivilegedRuntimeFolder(*Folder);
   WriteFile(Folder->File("config"), Config);
   chmod(Folder->File("config").c_str(), 0644);
   Pid = SpawnProgram(AsUnprivileged({"sway", "-c", Folder->File("config")}),
                      {{"XDG_RUNTIME_DIR", RuntimeDir}, {"HOME", Folder->Path}, {"WLR_BACKENDS", "headless"},
-                      {"WLR_HEADLESS_OUTPUTS", "2"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"},
-                      {"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}, {"SWAYSOCK", ""}},
+                      {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs)}, {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                      {"WLR_RENDERER", "pixman"}, {"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""},
+                      {"DBUS_SESSION_BUS_ADDRESS", ""}, {"SWAYSOCK", ""}},
                      Folder->File("sway.log"));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
@@ -37,9 +38,9 @@ SwaySession::SwaySession() : Folder(std::make_unique<TempFolder>()) {
       if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos) Socket = name;
     }
     if (!IpcSocket.empty() && !Socket.empty()) {
-      const RunResult outputs = Run("/usr/bin/swaymsg", {"-r", "-t", "get_outputs"});
-      const auto parsed = nlohmann::json::parse(outputs.Out, nullptr, false);
-      if (outputs.ExitCode == 0 && parsed.is_array() && parsed.size() == 2) break;
+      const RunResult listed = Run("/usr/bin/swaymsg", {"-r", "-t", "get_outputs"});
+      const auto parsed = nlohmann::json::parse(listed.Out, nullptr, false);
+      if (listed.ExitCode == 0 && parsed.is_array() && parsed.size() == std::size_t(outputs)) break;
     }
     if (std::chrono::steady_clock::now() > deadline) {
       const std::string log = ReadFile(Folder->File("sway.log"));

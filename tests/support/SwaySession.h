@@ -1,8 +1,9 @@
 // Headless sway for the end-to-end runs: two headless outputs (HEADLESS-1 at 1024x768 at
-// (0,0), HEADLESS-2 at 800x600 at (1024,0)) with XWayland, run as the unprivileged user
-// 65534 (sway refuses root) on a private XDG_RUNTIME_DIR that user owns; ready once its IPC
-// lists both outputs (bounded wait). Stopped by its pid when the object goes. Programs
-// meant for it run as the same user (its XWayland admits only that uid). Runs as root.
+// (0,0), HEADLESS-2 at 800x600 at (1024,0); more when asked, at wlroots' 1280x720, placed by
+// sway) with XWayland, run as the unprivileged user 65534 (sway refuses root) on a private
+// XDG_RUNTIME_DIR that user owns; ready once its IPC lists every output (bounded wait).
+// Stopped by its pid when the object goes. Programs meant for it run as the same user (its
+// XWayland admits only that uid). Runs as root.
 #pragma once
 
 #include <memory>
@@ -13,7 +14,7 @@
 
 struct SwaySession {
   // Throws std::runtime_error with sway's log when it does not come up.
-  SwaySession();
+  explicit SwaySession(int outputs = 2);
   ~SwaySession();
   SwaySession(const SwaySession&) = delete;
   SwaySession& operator=(const SwaySession&) = delete;

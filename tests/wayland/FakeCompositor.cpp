@@ -45,9 +45,14 @@
 //     "outputs": [
 //       { "name": "A",                     // absent or null: no name event
 //         "description": "", "make": "", "model": "",
+//         "serial_number": "",             // wlroots: sent when not empty
+//         "physical_size": [520, 290],     // wlroots: millimetres; absent: not sent
 //         "enabled": true, "position": [0, 0], "transform": 0, "scale": 1.0,
 //         "current_mode": 0,               // index into modes; absent or null: none sent
-//         "modes": [ {"width": 1024, "height": 768, "refresh_mhz": 60000, "preferred": true} ] }
+//         "modes": [ {"width": 1024, "height": 768, "refresh_mhz": 60000, "preferred": true} ],
+//         "virtual_mode": false }          // wlroots: true for an output with no modes of its
+//                                          // own, whose one mode (current) becomes the custom
+//                                          // mode applied and is sent again
 //     ]                                    // a mode's width, height or refresh_mhz absent or
 //   }                                      // null: that event is not sent
 //
@@ -160,6 +165,11 @@ void ReadFixture(const std::string& path, bool& wlroots, bool& kde) {
     output.Description = entry.value("description", "");
     output.Make = entry.value("make", "");
     output.Model = entry.value("model", "");
+    output.SerialNumber = entry.value("serial_number", "");
+    if (entry.contains("physical_size")) {
+      const nlohmann::json& size = entry["physical_size"];
+      output.PhysicalSizeMm = {size[0].get<std::int32_t>(), size[1].get<std::int32_t>()};
+    }
     output.Enabled = entry.value("enabled", true);
     if (entry.contains("position")) {
       output.X = entry["position"][0].get<std::int32_t>();
@@ -173,6 +183,7 @@ void ReadFixture(const std::string& path, bool& wlroots, bool& kde) {
                               Optional<std::int32_t>(mode, "refresh_mhz"), mode.value("preferred", false)});
     }
     if (output.CurrentMode >= int(output.Modes.size())) output.CurrentMode = -1;
+    output.VirtualMode = entry.value("virtual_mode", false) && output.Modes.size() == 1 && output.CurrentMode == 0;
     State.Outputs.push_back(std::move(output));
   }
   State.KdeOrderOffered = !fixture.contains("kde_order") || !fixture["kde_order"].is_null();

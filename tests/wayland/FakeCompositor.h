@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct FakeMode {
@@ -22,6 +23,8 @@ struct FakeOutput {
   std::string Description;
   std::string Make;
   std::string Model;
+  std::string SerialNumber;  // wlroots only; empty: none sent
+  std::optional<std::pair<std::int32_t, std::int32_t>> PhysicalSizeMm;  // wlroots only; absent: none sent
   bool Enabled = true;
   std::int32_t X = 0;
   std::int32_t Y = 0;
@@ -29,6 +32,9 @@ struct FakeOutput {
   double Scale = 1.0;
   int CurrentMode = -1;  // index into Modes; -1: no current_mode event
   std::vector<FakeMode> Modes;
+  // wlroots: an output with no modes of its own, shown with one virtual mode, the current one,
+  // whose size and rate follow the custom mode applied.
+  bool VirtualMode = false;
   std::uint32_t Priority = 0;  // KDE's set_priority; 0: none given
 };
 

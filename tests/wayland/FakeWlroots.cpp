@@ -50,10 +50,22 @@ struct ConfigurationHead {
 
 int OutputOf(wl_resource* head) { return int(reinterpret_cast<std::intptr_t>(wl_resource_get_user_data(head))) - 1; }
 
+void SendModeState(wl_resource* resource, const FakeMode& mode) {
+  if (mode.Width && mode.Height) zwlr_output_mode_v1_send_size(resource, *mode.Width, *mode.Height);
+  if (mode.RefreshMhz) zwlr_output_mode_v1_send_refresh(resource, *mode.RefreshMhz);
+  if (mode.Preferred) zwlr_output_mode_v1_send_preferred(resource);
+}
+
 void SendHeadState(wl_resource* head, const HeadBinding& binding, const FakeOutput& output) {
   zwlr_output_head_v1_send_enabled(head, output.Enabled ? 1 : 0);
   if (!output.Enabled) return;
-  if (output.CurrentMode >= 0) zwlr_output_head_v1_send_current_mode(head, binding.Modes[std::size_t(output.CurrentMode)]);
+  if (output.CurrentMode >= 0) {
+    wl_resource* current = binding.Modes[std::size_t(output.CurrentMode)];
+    // wlroots sends its virtual mode again before naming it current: its size follows the
+    // custom mode in use.
+    if (output.VirtualMode) SendModeState(current, output.Modes[std::size_t(output.CurrentMode)]);
+    zwlr_output_head_v1_send_current_mode(head, current);
+  }
   zwlr_output_head_v1_send_position(head, output.X, output.Y);
   zwlr_output_head_v1_send_transform(head, output.Transform);
   zwlr_output_head_v1_send_scale(head, wl_fixed_from_double(output.Scale));
@@ -70,18 +82,20 @@ HeadBinding SendHead(wl_client* client, wl_resource* manager, int index) {
   zwlr_output_manager_v1_send_head(manager, binding.Head);
   if (output.Name) zwlr_output_head_v1_send_name(binding.Head, output.Name->c_str());
   zwlr_output_head_v1_send_description(binding.Head, output.Description.c_str());
+  if (output.PhysicalSizeMm) {
+    zwlr_output_head_v1_send_physical_size(binding.Head, output.PhysicalSizeMm->first, output.PhysicalSizeMm->second);
+  }
   if (version >= 2) {
     zwlr_output_head_v1_send_make(binding.Head, output.Make.c_str());
     zwlr_output_head_v1_send_model(binding.Head, output.Model.c_str());
+    if (!output.SerialNumber.empty()) zwlr_output_head_v1_send_serial_number(binding.Head, output.SerialNumber.c_str());
   }
   for (std::size_t m = 0; m < output.Modes.size(); ++m) {
     const FakeMode& mode = output.Modes[m];
     wl_resource* resource = wl_resource_create(client, &zwlr_output_mode_v1_interface, version, 0);
     wl_resource_set_implementation(resource, nullptr, new ModeRef{index, int(m)}, DestroyModeRef);
     zwlr_output_head_v1_send_mode(binding.Head, resource);
-    if (mode.Width && mode.Height) zwlr_output_mode_v1_send_size(resource, *mode.Width, *mode.Height);
-    if (mode.RefreshMhz) zwlr_output_mode_v1_send_refresh(resource, *mode.RefreshMhz);
-    if (mode.Preferred) zwlr_output_mode_v1_send_preferred(resource);
+    SendModeState(resource, mode);
     binding.Modes.push_back(resource);
   }
   SendHeadState(binding.Head, binding, output);
@@ -194,7 +208,12 @@ void Commit(const Configuration& configuration) {
     output.Enabled = pending.Enabled;
     if (!pending.Enabled) continue;
     if (pending.Mode) output.CurrentMode = *pending.Mode;
-    if (pending.CustomMode) {
+    if (pending.CustomMode && output.VirtualMode) {
+      // As wlroots: the virtual mode is the custom one now, its rate sent only when there is one.
+      FakeMode& mode = output.Modes[std::size_t(output.CurrentMode)];
+      mode = *pending.CustomMode;
+      if (mode.RefreshMhz == 0) mode.RefreshMhz.reset();
+    } else if (pending.CustomMode) {
       for (std::size_t m = 0; m < output.Modes.size(); ++m) {
         const FakeMode& mode = output.Modes[m];
         if (mode.Width == pending.CustomMode->Width && mode.Height == pending.CustomMode->Height) {

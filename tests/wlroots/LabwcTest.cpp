@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "LabwcSession.h"
 #include "Sim.h"
@@ -21,6 +22,10 @@ TEST(Labwc, ListingAgreesWithWlrRandr) {
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   const std::vector<std::string> names = ListedNames(run.Out);
   ASSERT_EQ(names.size(), heads.size()) << run.Out;
+  // Device n is the n-th head wlr-randr shows: the order labwc announces them in.
+  std::vector<std::string> shown;
+  for (const nlohmann::json& head : nlohmann::json::parse(labwc.WlrRandr({"--json"}))) shown.push_back(head["name"]);
+  EXPECT_EQ(names, shown) << run.Out;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& state = heads.at(names[i]);
     const std::string size = state.substr(0, state.find(' '));

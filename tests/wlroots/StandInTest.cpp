@@ -78,8 +78,15 @@ struct Case {
 
 const auto Unchanged = [](nlohmann::json&) {};
 // A as wlroots shows an output with no modes of its own: one mode, its size, no rate, not
-// preferred.
-const auto AnySizeA = [](nlohmann::json& f) { f["outputs"][0]["modes"] = {{{"width", 1024}, {"height", 768}}}; };
+// preferred, no physical size, make or serial number; the mode follows a custom mode applied.
+const auto AnySizeA = [](nlohmann::json& f) {
+  f["outputs"][0]["modes"] = {{{"width", 1024}, {"height", 768}}};
+  f["outputs"][0]["virtual_mode"] = true;
+};
+const std::map<std::string, std::string> AnySizeAsBefore = {{"A", "1024x768 +0+0"}, {"B", "800x600@60.000 +1024+0"}};
+// A with one mode of its own at 60 Hz, not marked preferred; whether it names a monitor is
+// up to the case.
+const auto OneModeA = [](nlohmann::json& f) { f["outputs"][0]["modes"] = {ModeOf(1024, 768, 60000)}; };
 const std::vector<std::string> ResizeA = {"/Q", "/D0", "/X800", "/Y600"};
 const std::map<std::string, std::string> AsBefore = {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}};
 const std::map<std::string, std::string> AResized = {{"A", "800x600@59.939 +0+0"}, {"B", "800x600@60.000 +800+0"}};
@@ -250,17 +257,20 @@ TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
        {"Device Num: 0 Device Name: \"A\"  ", "EnumDisplaySettings returned 0"}, {}, {}},
       {"no current mode, change", [](nlohmann::json& f) { f["outputs"][0].erase("current_mode"); }, ResizeA,
        {"Error DISP_CHANGE_FAILED"}, {}, {}},
-      // A head with no modes of its own, shown with one mode of its current size and no
-      // preference as wlroots shows a headless or nested output, takes any size as a custom
-      // mode: at the rate asked, else at its own (none here); its own size is its mode.
+      // A head with no modes of its own, shown with one mode of its current size, no
+      // preference and nothing that names a monitor, as wlroots shows a headless or nested
+      // output, takes any size as a custom mode: at the rate asked, else at its own (none
+      // here); its own size is its mode. wlr-randr then reads the new size back.
       {"any size", AnySizeA, {"/Q", "/D0", "/X1280", "/Y720"}, {"Successful Change: A Virtual A"},
-       Configuration(1, {OnCustom("A", "1280,720,0", 0, 0), On("B", "0", 1280, 0)}), {}},
+       Configuration(1, {OnCustom("A", "1280,720,0", 0, 0), On("B", "0", 1280, 0)}),
+       {{"A", "1280x720 +0+0"}, {"B", "800x600@60.000 +1280+0"}}},
       {"any size at a rate", AnySizeA, {"/Q", "/D0", "/X1280", "/Y720", "/F50"}, {"Successful Change: A Virtual A"},
-       Configuration(1, {OnCustom("A", "1280,720,50000", 0, 0), On("B", "0", 1280, 0)}), {}},
+       Configuration(1, {OnCustom("A", "1280,720,50000", 0, 0), On("B", "0", 1280, 0)}),
+       {{"A", "1280x720@50.000 +0+0"}, {"B", "800x600@60.000 +1280+0"}}},
       {"any size, tested", AnySizeA, {"/Q", "/T", "/D0", "/X1280", "/Y720"}, {"Successful Test: A Virtual A"},
-       Configuration(1, {OnCustom("A", "1280,720,0", 0, 0), On("B", "0", 1280, 0)}, "test"), {}},
+       Configuration(1, {OnCustom("A", "1280,720,0", 0, 0), On("B", "0", 1280, 0)}, "test"), AnySizeAsBefore},
       {"any size, its own", AnySizeA, {"/Q", "/D0", "/X1024", "/Y768"}, {"Successful Change: A Virtual A"},
-       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0)}), {}},
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0)}), AnySizeAsBefore},
       {"any size, turned",
        [](nlohmann::json& f) {
          AnySizeA(f);
@@ -268,12 +278,52 @@ TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
          f["outputs"][1]["position"] = {768, 0};
        },
        {"/Q", "/D0", "/X720", "/Y1280"}, {"Successful Change: A Virtual A"},
-       Configuration(1, {OnCustom("A", "1280,720,0", 0, 0, 1), On("B", "0", 720, 0)}), {}},
+       Configuration(1, {OnCustom("A", "1280,720,0", 0, 0, 1), On("B", "0", 720, 0)}),
+       {{"A", "1280x720 +0+0"}, {"B", "800x600@60.000 +720+0"}}},
       // One mode, preferred: a monitor's own; never driven at a size it did not offer.
       {"one preferred mode", [](nlohmann::json& f) { f["outputs"][0]["modes"] = {ModeOf(1024, 768, 60000, true)}; },
        {"/Q", "/D0", "/X1280", "/Y720"}, {"Error DISP_CHANGE_BADMODE"}, {}, AsBefore},
+      // One mode not marked preferred, from a monitor that gives its physical size, make or
+      // serial number (its EDID's): still a monitor's own mode, and nothing is sent.
+      {"one mode, a physical size",
+       [](nlohmann::json& f) {
+         OneModeA(f);
+         f["outputs"][0]["physical_size"] = {520, 290};
+       },
+       {"/Q", "/D0", "/X1280", "/Y720"}, {"Error DISP_CHANGE_BADMODE"}, {}, AsBefore},
+      {"one mode, a make",
+       [](nlohmann::json& f) {
+         OneModeA(f);
+         f["outputs"][0]["make"] = "Dell Inc.";
+       },
+       {"/Q", "/D0", "/X1280", "/Y720"}, {"Error DISP_CHANGE_BADMODE"}, {}, AsBefore},
+      {"one mode, a serial number",
+       [](nlohmann::json& f) {
+         OneModeA(f);
+         f["outputs"][0]["serial_number"] = "7MT0186";
+       },
+       {"/Q", "/D0", "/X1280", "/Y720", "/F60"}, {"Error DISP_CHANGE_BADMODE"}, {}, AsBefore},
+      {"one mode, a monitor that names itself in full, tested",
+       [](nlohmann::json& f) {
+         OneModeA(f);
+         f["outputs"][0]["physical_size"] = {520, 290};
+         f["outputs"][0]["make"] = "Dell Inc.";
+         f["outputs"][0]["serial_number"] = "7MT0186";
+       },
+       {"/Q", "/T", "/D0", "/X1280", "/Y720"}, {"Error DISP_CHANGE_BADMODE"}, {}, AsBefore},
+      // The same mode from a head that names no monitor, as sway's headless outputs after a
+      // change of rate: any size, at its own rate.
+      {"one mode at a rate, naming no monitor",
+       [](nlohmann::json& f) {
+         OneModeA(f);
+         f["outputs"][0]["virtual_mode"] = true;
+       },
+       {"/Q", "/D0", "/X1280", "/Y720"},
+       {"Successful Change: A Virtual A"},
+       Configuration(1, {OnCustom("A", "1280,720,60000", 0, 0), On("B", "0", 1280, 0)}),
+       {{"A", "1280x720@60.000 +0+0"}, {"B", "800x600@60.000 +1280+0"}}},
       {"any size, a rate past the protocol's numbers", AnySizeA, {"/Q", "/D0", "/X1280", "/Y720", "/F3000000"},
-       {"Error DISP_CHANGE_BADMODE"}, {}, {}},
+       {"Error DISP_CHANGE_BADMODE"}, {}, AnySizeAsBefore},
   };
   for (const Case& test : cases) {
     nlohmann::json fixture = TwoHeads();

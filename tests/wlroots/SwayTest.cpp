@@ -62,6 +62,37 @@ TEST(Sway, ListingShowsWhatTheProtocolSays) {
   }
 }
 
+// The output names in the order the JSON array lists them (swaymsg's and wlr-randr's alike).
+std::vector<std::string> NamesInOrder(const std::string& json) {
+  std::vector<std::string> names;
+  for (const nlohmann::json& output : nlohmann::json::parse(json)) names.push_back(output["name"]);
+  return names;
+}
+
+// Device n is the n-th output wlr-randr and swaymsg show: the order the output manager
+// announces the heads in (on sway 1.10 HEADLESS-3, HEADLESS-2, HEADLESS-1, not their names').
+// Three outputs, so that a listing in reverse cannot agree by chance; a change of device 0
+// reaches the output both show first, and the order holds after it.
+TEST(Sway, DevicesNumberedAsWlrRandrAndSwaymsgShowThem) {
+  const SwaySession sway(3);
+  const RunResult wlrRandr = sway.Run("/usr/bin/wlr-randr", {"--json"});
+  // Debian 12's wlr-randr 0.2 prints the heads in the reverse of their announcement, and its
+  // sway 1.7 orders its outputs in a way of its own: there is no order the two share.
+  if (wlrRandr.ExitCode != 0) GTEST_SKIP() << "this wlr-randr (0.2, beside sway 1.7) has no --json";
+  const std::vector<std::string> shown = NamesInOrder(wlrRandr.Out);
+  ASSERT_EQ(shown.size(), 3u) << wlrRandr.Out;
+  EXPECT_EQ(NamesInOrder(sway.GetOutputs()), shown);
+  const RunResult listing = sway.Run(TAVELON_PATH, {});
+  EXPECT_EQ(ListedNames(listing.Out), shown) << listing.Out;
+
+  const RunResult change = sway.Run(TAVELON_PATH, {"/Q", "/D0", "/X800", "/Y600"});
+  EXPECT_NE(change.Out.find("Successful Change: " + shown[0] + " "), std::string::npos) << change.Out << change.Err;
+  EXPECT_EQ(SwayOutputs(sway).at(shown[0]).rfind("active 800x600+", 0), 0u) << sway.GetOutputs();
+  EXPECT_EQ(NamesInOrder(sway.Run("/usr/bin/wlr-randr", {"--json"}).Out), shown);
+  EXPECT_EQ(NamesInOrder(sway.GetOutputs()), shown);
+  EXPECT_EQ(ListedNames(sway.Run(TAVELON_PATH, {}).Out), shown);
+}
+
 TEST(Sway, NoChangeTurnsAHeadOffOrClaimsWhatSwayDoesNotShow) {
   struct Attempt {
     std::vector<std::string> Arguments;

@@ -45,10 +45,18 @@ struct Head {
   std::int32_t Transform = 0;  // wl_output.transform
   wl_fixed_t Scale = wl_fixed_from_int(1);
   std::vector<std::unique_ptr<Mode>> Modes;  // as advertised
+  // What only a monitor's EDID gives: a physical size, a make, a serial number.
+  std::int32_t WidthMm = 0;  // 0: none sent
+  std::int32_t HeightMm = 0;
+  std::string Make;
+  std::string SerialNumber;
 };
 
 zwlr_output_manager_v1* Manager = nullptr;
-std::vector<std::unique_ptr<Head>> Heads;  // as advertised
+// In the order the compositor announces them, which is the order wlr-randr (0.4) and swaymsg
+// show: device n is their n-th output. Not the order of their names: headless sway 1.10
+// announces HEADLESS-3, HEADLESS-2, HEADLESS-1.
+std::vector<std::unique_ptr<Head>> Heads;
 std::uint32_t Serial = 0;  // of the last done
 bool DoneSeen = false;
 // Whether the events since the last read may have changed the heads: after a change, the
@@ -86,7 +94,10 @@ Head& HeadOf(void* data) { return *static_cast<Head*>(data); }
 
 void OnName(void* data, zwlr_output_head_v1*, const char* name) { HeadOf(data).Name = name; }
 void OnDescription(void* data, zwlr_output_head_v1*, const char* text) { HeadOf(data).Description = text; }
-void OnPhysicalSize(void*, zwlr_output_head_v1*, std::int32_t, std::int32_t) {}
+void OnPhysicalSize(void* data, zwlr_output_head_v1*, std::int32_t widthMm, std::int32_t heightMm) {
+  HeadOf(data).WidthMm = widthMm;
+  HeadOf(data).HeightMm = heightMm;
+}
 void OnMode(void* data, zwlr_output_head_v1*, zwlr_output_mode_v1* proxy) {
   auto mode = std::make_unique<Mode>();
   mode->Proxy = proxy;
@@ -114,11 +125,13 @@ void OnHeadFinished(void* data, zwlr_output_head_v1*) {
     return true;
   });
 }
-void OnText(void*, zwlr_output_head_v1*, const char*) {}
+void OnMake(void* data, zwlr_output_head_v1*, const char* make) { HeadOf(data).Make = make; }
+void OnModel(void*, zwlr_output_head_v1*, const char*) {}
+void OnSerialNumber(void* data, zwlr_output_head_v1*, const char* serial) { HeadOf(data).SerialNumber = serial; }
 
 const zwlr_output_head_v1_listener HeadListener = {
-    OnName, OnDescription, OnPhysicalSize, OnMode,         OnEnabled, OnCurrentMode, OnPosition,
-    OnTransform, OnScale, OnHeadFinished, OnText, OnText, OnText};
+    OnName, OnDescription, OnPhysicalSize, OnMode, OnEnabled, OnCurrentMode, OnPosition,
+    OnTransform, OnScale, OnHeadFinished, OnMake, OnModel, OnSerialNumber};
 
 // --- zwlr_output_manager_v1 ---
 
@@ -195,10 +208,15 @@ std::vector<const Mode*> ListedModes(const Head& head) {
 }
 
 // An output with no modes of its own (headless, nested, virtual) is shown by wlroots with one
-// mode, its current size, never preferred; it takes any size as a custom mode. A monitor's
-// modes come from the monitor, one of them preferred.
+// mode, its current size, never preferred, and without the physical size, make and serial
+// number a monitor's EDID gives; it takes any size as a custom mode. A monitor is never driven
+// at a size it did not offer, even when its one mode is not marked preferred.
 bool TakesAnySize(const Head& head) {
-  return head.Modes.size() == 1 && !head.Modes[0]->Preferred && head.CurrentMode == head.Modes[0].get();
+  const bool oneVirtualMode =
+      head.Modes.size() == 1 && !head.Modes[0]->Preferred && head.CurrentMode == head.Modes[0].get();
+  const bool namesNoMonitor =
+      head.WidthMm == 0 && head.HeightMm == 0 && head.Make.empty() && head.SerialNumber.empty();
+  return oneVirtualMode && namesNoMonitor;
 }
 
 // The head's current mode when it is on and the mode fits a record.
