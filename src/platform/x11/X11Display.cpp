@@ -3,6 +3,7 @@
 #include "X11Display.h"
 
 #include "../Console.h"
+#include "../ShownText.h"
 #include "../desktop/DeviceRecord.h"
 #include "../desktop/DeviceNames.h"
 #include "../desktop/Layout.h"
@@ -403,15 +404,6 @@ bool SetPanning(const CrtcState& crtc) {
   return reply && reply->status == XCB_RANDR_SET_CONFIG_SUCCESS;
 }
 
-// A device name as the output layer shows it: control characters as ?, so that the line
-// stays one line and sends the terminal nothing.
-std::string Shown(std::string name) {
-  for (char& byte : name) {
-    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) byte = '?';
-  }
-  return name;
-}
-
 bool HasPanning(const CrtcState& crtc) { return crtc.Panning.width > 0 && crtc.Panning.height > 0; }
 
 // The right and bottom edges a CRTC needs the screen to reach, showing a mode of this size
@@ -615,7 +607,7 @@ LONG ApplyModes(const CrtcState& target, const std::vector<NewMode>& group, bool
     const auto oldMode = [](const CrtcState& crtc) {
       const Size old = OnDesktop(*FindMode(crtc.Mode), crtc.Rotation);
       return "the mode " + std::to_string(old.Width) + "x" + std::to_string(old.Height) + " of " +
-             Shown(NameOfCrtc(crtc));
+             NameOfCrtc(crtc);
     };
     if (resized) {
       for (const CrtcState* crtc : set) unless(SetCrtc(*crtc, XCB_NONE, {}, crtc->X, crtc->Y), oldMode(*crtc));
@@ -631,10 +623,12 @@ LONG ApplyModes(const CrtcState& target, const std::vector<NewMode>& group, bool
     for (const NewMode& member : group) {
       const bool memberSet = std::find(set.begin(), set.end(), member.Crtc) != set.end();
       if (memberSet && HasPanning(*member.Crtc)) {
-        unless(SetPanning(*member.Crtc), "the panning of " + Shown(NameOfCrtc(*member.Crtc)));
+        unless(SetPanning(*member.Crtc), "the panning of " + NameOfCrtc(*member.Crtc));
       }
     }
-    if (!notPutBack.empty()) WriteStdErr("Could not put back " + notPutBack + "\r\n");
+    // The line holds an output's name: shown by the output layer's rule, control characters
+    // (C1 too) as ?, so that it stays one line and sends the terminal nothing.
+    if (!notPutBack.empty()) WriteStdErr("Could not put back " + ShownText(notPutBack) + "\r\n");
   }
   if (ConnectionUsable()) xcb_ungrab_server(Connection);
   FlushRequests();
