@@ -190,9 +190,13 @@ TEST_F(RenamedOutput, ARestoreTheServerRefusesNamesTheOutputAsShown) {
   mode.dmPelsHeight = 576;
   LONG result = DISP_CHANGE_SUCCESSFUL;
   const std::string err = StdErrOf([&] { result = x11::ChangeDisplaySettingsExA(Hostile.c_str(), &mode, nullptr, 0, nullptr); });
+  const XrandrState after = QueryState(*Server);
   Server->Xrandr({"--addmode", "DUMMY1", "1280x720_45"});
   EXPECT_EQ(result, DISP_CHANGE_FAILED);
   EXPECT_EQ(err, "Could not put back the mode 1280x720 of D?M?1\r\n");
+  // As the line says: DUMMY1 is left off, not at its old mode; DUMMY0 as the other client left it.
+  EXPECT_EQ(after.Outputs,
+            (std::vector<std::string>{"DUMMY0 primary 1280x720+0+0 1280x720_70 70.00", "DUMMY1 off"}));
 }
 
 }  // namespace
