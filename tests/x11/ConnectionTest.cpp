@@ -4,10 +4,12 @@
 // takes no connection costs the deadline and no more, and a server that requires an
 // MIT-MAGIC-COOKIE-1 is given the one XAUTHORITY holds for it, looked up as XCB looks it up,
 // and nothing else. A server's reason for refusing the connection reaches standard error as
-// one line, whatever bytes it holds.
+// one line, whatever bytes it holds. A server that takes the connection and never answers
+// costs the deadline, whatever the program inherits for SIGALRM.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -134,6 +136,88 @@ TEST(X11Connection, ServerTakingNoConnectionCostsTheDeadline) {
   EXPECT_LT(seconds, 8.0);  // the deadline is 3 s
   EXPECT_EQ(run.Out, NoDevice);
   EXPECT_EQ(run.ExitCode, 1);
+}
+
+// A stand-in X server on a socket file that takes connections and never answers: each
+// connect completes (the kernel queues it), and nobody reads the setup request or writes a
+// byte back, as with a server that hangs before its first answer.
+class SilentServer {
+ public:
+  explicit SilentServer(const std::string& path) : Listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(Listener, 8) != 0) {
+      throw std::runtime_error("cannot listen on " + path);
+    }
+  }
+  ~SilentServer() { close(Listener); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+ private:
+  int Listener;
+};
+
+// SIGALRM as this process handles it while the object lives, and so every program it starts
+// meanwhile (a signal mask and an ignored signal are inherited through fork and exec): left
+// as it was, blocked, or ignored.
+enum class Alarm { AsItWas, Blocked, Ignored };
+class AlarmHandling {
+ public:
+  explicit AlarmHandling(Alarm alarm) {
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    if (alarm == Alarm::Blocked) sigprocmask(SIG_BLOCK, &alarmOnly, &PreviousMask);
+    if (alarm == Alarm::Ignored) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigaction(SIGALRM, &ignore, &PreviousAction);
+    }
+    Kind = alarm;
+  }
+  ~AlarmHandling() {
+    if (Kind == Alarm::Blocked) sigprocmask(SIG_SETMASK, &PreviousMask, nullptr);
+    if (Kind == Alarm::Ignored) sigaction(SIGALRM, &PreviousAction, nullptr);
+  }
+  AlarmHandling(const AlarmHandling&) = delete;
+  AlarmHandling& operator=(const AlarmHandling&) = delete;
+
+ private:
+  Alarm Kind = Alarm::AsItWas;
+  sigset_t PreviousMask{};
+  struct sigaction PreviousAction {};
+};
+
+// A server that takes the connection and never answers the setup costs the deadline, then
+// no device can be read, as with a server that went away: the same answer whether SIGALRM
+// reaches tavelon or is blocked or ignored when it starts. The watchdog (15 s) ends a run
+// that waits on, and fails the case.
+TEST(X11Connection, ServerThatNeverAnswersCostsTheDeadlineWhateverSigalrmDoes) {
+  const TempFolder folder;
+  const std::string socket = folder.File("X0");
+  const SilentServer silent(socket);
+  const std::pair<const char*, Alarm> cases[] = {
+      {"SIGALRM as it was", Alarm::AsItWas}, {"SIGALRM blocked", Alarm::Blocked}, {"SIGALRM ignored", Alarm::Ignored}};
+  for (const auto& [what, alarm] : cases) {
+    SCOPED_TRACE(what);
+    RunOptions options;
+    options.Arguments = {"/Z"};
+    options.Environment = {{"DISPLAY", socket}};
+    options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "XAUTHORITY"};
+    options.TimeoutSeconds = 15;
+    RunResult run;
+    {
+      const AlarmHandling handling(alarm);
+      run = RunProgram(TAVELON_PATH, options);
+    }
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Out, NoDevice);
+    EXPECT_EQ(run.Err, Lines({"tavelon: no display device could be read: no session bus "
+                              "(DBUS_SESSION_BUS_ADDRESS is not set); DISPLAY=" + socket + " cannot be opened"}));
+    EXPECT_EQ(run.ExitCode, 1);
+  }
 }
 
 TEST(X11Connection, ServerThatRequiresACookieGetsXauthoritysOne) {

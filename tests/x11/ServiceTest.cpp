@@ -253,6 +253,43 @@ TEST_F(X11Service, RefusedStepPutsBackTheFollowers) {
   EXPECT_EQ(before.Outputs.at(1), "DUMMY1 1024x768+1024+0 1024x768 60.00");
 }
 
+// A mirrored pair whose change is refused part way is put back whole. DUMMY0 and DUMMY1 show
+// 1024x768 at the same place; both are switched off while the screen takes the new size
+// (1280x720), then DUMMY1 is set before DUMMY0. Another client takes 1280x720 away from one
+// of them after the state was read: from DUMMY0, refused after DUMMY1 was set, or from DUMMY1,
+// refused before DUMMY0 was touched. Either way the change fails and both show 1024x768 again.
+TEST_F(X11Service, RefusedStepPutsBackTheWholeMirror) {
+  const XrandrState mirrored = {
+      "1024x768", {"DUMMY0 primary 1024x768+0+0 1024x768 60.00", "DUMMY1 1024x768+0+0 1024x768 60.00"}};
+  const std::vector<std::string> taken = {"1280x720_45", "1280x720_70"};
+  for (const std::string member : {"DUMMY0", "DUMMY1"}) {
+    SCOPED_TRACE("1280x720 taken from " + member);
+    Server->Xrandr({"--output", "DUMMY1", "--pos", "0x0", "--fb", "1024x768"});
+    // A change first, so that the state is read afresh with this layout.
+    ASSERT_EQ(x11::ChangeDisplaySettingsExA("DUMMY0", nullptr, nullptr, CDS_SET_PRIMARY, nullptr), DISP_CHANGE_SUCCESSFUL);
+    DisplayDeviceShortA record{};
+    record.cb = sizeof record;
+    ASSERT_NE(x11::EnumDisplayDevicesA(nullptr, 1, &record, 0), 0);
+    const XrandrState before = QueryState(*Server);
+    for (const std::string& name : taken) Server->Xrandr({"--delmode", member, name});
+    DEVMODEA mode = Filled(0);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmPelsWidth = 1280;
+    mode.dmPelsHeight = 720;
+    LONG result = DISP_CHANGE_SUCCESSFUL;
+    const std::string err = StdErrOf([&] { result = x11::ChangeDisplaySettingsExA("DUMMY0", &mode, nullptr, 0, nullptr); });
+    const XrandrState after = QueryState(*Server);
+    for (const std::string& name : taken) Server->Xrandr({"--addmode", member, name});
+    TearDown();
+    EXPECT_EQ(before.Screen, mirrored.Screen);
+    EXPECT_EQ(before.Outputs, mirrored.Outputs);
+    EXPECT_EQ(result, DISP_CHANGE_FAILED);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(after.Screen, mirrored.Screen);
+    EXPECT_EQ(after.Outputs, mirrored.Outputs);
+  }
+}
+
 // A restore step the server refuses: the change fails and one line on standard error names
 // what was not put back. Another client changes the layout after the state was read: it
 // takes away the mode DUMMY1 showed (after moving DUMMY1 off it), or moves DUMMY1 beyond the

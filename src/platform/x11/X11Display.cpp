@@ -3,6 +3,7 @@
 #include "X11Display.h"
 
 #include "../Console.h"
+#include "../ShownText.h"
 #include "../desktop/DeviceRecord.h"
 #include "../desktop/DeviceNames.h"
 #include "../desktop/Layout.h"
@@ -403,15 +404,6 @@ bool SetPanning(const CrtcState& crtc) {
   return reply && reply->status == XCB_RANDR_SET_CONFIG_SUCCESS;
 }
 
-// A device name as the output layer shows it: control characters as ?, so that the line
-// stays one line and sends the terminal nothing.
-std::string Shown(std::string name) {
-  for (char& byte : name) {
-    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) byte = '?';
-  }
-  return name;
-}
-
 bool HasPanning(const CrtcState& crtc) { return crtc.Panning.width > 0 && crtc.Panning.height > 0; }
 
 // The right and bottom edges a CRTC needs the screen to reach, showing a mode of this size
@@ -427,12 +419,18 @@ Size ScreenNeeded(const CrtcState& crtc, Size shown, int x, int y) {
   return needed;
 }
 
+// The device a CRTC drives (the first listed, where it drives several); null when none is listed.
+const Device* DeviceOfCrtc(const CrtcState& crtc) {
+  for (const Device& device : State.Devices) {
+    if (device.Crtc == &crtc) return &device;
+  }
+  return nullptr;
+}
+
 // The listed name of the device a CRTC drives, for messages; empty when none is listed.
 std::string NameOfCrtc(const CrtcState& crtc) {
-  for (const Device& device : State.Devices) {
-    if (device.Crtc == &crtc) return device.Name;
-  }
-  return "";
+  const Device* device = DeviceOfCrtc(crtc);
+  return device != nullptr ? device->Name : "";
 }
 
 // What one CRTC is to show after the change: a mode at a corner.
@@ -450,14 +448,46 @@ LayoutRect DesktopArea(const CrtcState& crtc, Size shown) {
   return {crtc.X, crtc.Y, shown.Width, shown.Height};
 }
 
-// Every CRTC that shows a mode, as it will be once the target shows the new one: the layout
-// rule moves the others so that the desktop stays in one piece (the primary output's CRTC
-// keeps its corner), and the whole is then shifted to start at the screen's origin, where X11
-// needs it. False when the rule finds no such layout, a CRTC would leave the 16-bit range, or
-// one that pans would have to move (its area would have to be set anew).
-bool PlanLayout(const CrtcState& target, const ModeInfo& mode, std::vector<CrtcPlan>& plans) {
+// The CRTCs that show the same part of the desktop as this one, itself included: a mirror
+// group (MirrorGroup), which changes size as one. In the server's order.
+std::vector<const CrtcState*> MirrorGroupOf(const CrtcState& crtc) {
   std::vector<LayoutRect> rects;
-  std::size_t changed = 0;
+  std::vector<const CrtcState*> shown;
+  std::size_t member = SIZE_MAX;
+  for (const CrtcState& other : State.Crtcs) {
+    const ModeInfo* own = other.Mode == XCB_NONE ? nullptr : FindMode(other.Mode);
+    if (own == nullptr) continue;
+    if (&other == &crtc) member = rects.size();
+    rects.push_back(DesktopArea(other, OnDesktop(*own, other.Rotation)));
+    shown.push_back(&other);
+  }
+  std::vector<const CrtcState*> group;
+  for (std::size_t i : MirrorGroup(rects, member)) group.push_back(shown[i]);
+  return group;
+}
+
+// A CRTC of the changed mirror group and the mode it is to show.
+struct NewMode {
+  const CrtcState* Crtc = nullptr;
+  const ModeInfo* Mode = nullptr;
+};
+
+// The mode the change gives the CRTC; null for a CRTC outside the group, which keeps its own.
+const ModeInfo* NewModeOf(const std::vector<NewMode>& group, const CrtcState& crtc) {
+  for (const NewMode& member : group) {
+    if (member.Crtc == &crtc) return member.Mode;
+  }
+  return nullptr;
+}
+
+// Every CRTC that shows a mode, as it will be once the target's mirror group shows its new
+// modes: the layout rule moves the others so that the desktop stays in one piece (the primary
+// output's CRTC keeps its corner), and the whole is then shifted to start at the screen's
+// origin, where X11 needs it. False when the rule finds no such layout, a CRTC would leave the
+// 16-bit range, or one that pans would have to move (its area would have to be set anew).
+bool PlanLayout(const CrtcState& target, const std::vector<NewMode>& group, std::vector<CrtcPlan>& plans) {
+  std::vector<LayoutRect> rects;
+  std::size_t changed = SIZE_MAX;
   std::size_t anchor = SIZE_MAX;
   const CrtcState* primary = nullptr;
   for (const Device& device : State.Devices) {
@@ -471,10 +501,14 @@ bool PlanLayout(const CrtcState& target, const ModeInfo& mode, std::vector<CrtcP
     if (&crtc == &target) changed = rects.size();
     if (&crtc == primary) anchor = rects.size();
     rects.push_back(DesktopArea(crtc, OnDesktop(*own, crtc.Rotation)));
-    const Size shown = &crtc == &target ? OnDesktop(mode, crtc.Rotation) : OnDesktop(*own, crtc.Rotation);
-    plans.push_back({&crtc, &crtc == &target ? mode.Id : crtc.Mode, crtc.X, crtc.Y, shown});
+    const ModeInfo* newMode = NewModeOf(group, crtc);
+    const ModeInfo& after = newMode != nullptr ? *newMode : *own;
+    plans.push_back({&crtc, after.Id, crtc.X, crtc.Y, OnDesktop(after, crtc.Rotation)});
   }
-  const LayoutRect resized = DesktopArea(target, OnDesktop(mode, target.Rotation));
+  const ModeInfo* targetMode = NewModeOf(group, target);
+  if (targetMode == nullptr || changed >= rects.size()) return false;
+  // The rule gives the target's whole mirror group this size.
+  const LayoutRect resized = DesktopArea(target, OnDesktop(*targetMode, target.Rotation));
   const auto layout =
       ResizeInLayout(rects, changed, resized.Width, resized.Height, anchor < rects.size() ? anchor : changed);
   if (!layout) return false;
@@ -492,23 +526,23 @@ bool PlanLayout(const CrtcState& target, const ModeInfo& mode, std::vector<CrtcP
   return true;
 }
 
-// Gives the device's CRTC the new mode at its place in the layout the rule makes, rotation
-// and panning kept, moves the CRTCs that follow it, and resizes the screen to hold every CRTC
-// and panning area, as xrandr does: a CRTC that changes and would not fit the new size is
-// switched off before the screen shrinks, and the screen grows before a CRTC needs the room.
-// All of it under one server grab; a refused step puts back what the earlier steps changed.
-// A test (RandR has no test request) makes every check before the first request and sends
-// none: what the server itself would refuse is known only by asking it.
-LONG ApplyMode(const Device& device, const ModeInfo& mode, bool test) {
-  const CrtcState& target = *device.Crtc;
+// Gives each CRTC of the target's mirror group its new mode at its place in the layout the rule
+// makes, rotation and panning kept, moves the CRTCs that follow them, and resizes the screen to
+// hold every CRTC and panning area, as xrandr does: a CRTC that changes and would not fit the
+// new size is switched off before the screen shrinks, and the screen grows before a CRTC needs
+// the room. All of it under one server grab; a refused step puts back what the earlier steps
+// changed. A test (RandR has no test request) makes every check before the first request and
+// sends none: what the server itself would refuse is known only by asking it.
+LONG ApplyModes(const CrtcState& target, const std::vector<NewMode>& group, bool test) {
   if (FindMode(target.Mode) == nullptr) return DISP_CHANGE_FAILED;
-  const Size shown = OnDesktop(mode, target.Rotation);
   // Panning keeps its area; a mode larger than the area would have to change it.
-  if (HasPanning(target) && (shown.Width > target.Panning.width || shown.Height > target.Panning.height)) {
-    return DISP_CHANGE_FAILED;
+  for (const NewMode& member : group) {
+    const Size shown = OnDesktop(*member.Mode, member.Crtc->Rotation);
+    const xcb_randr_get_panning_reply_t& area = member.Crtc->Panning;
+    if (HasPanning(*member.Crtc) && (shown.Width > area.width || shown.Height > area.height)) return DISP_CHANGE_FAILED;
   }
   std::vector<CrtcPlan> plans;
-  if (!PlanLayout(target, mode, plans)) return DISP_CHANGE_FAILED;
+  if (!PlanLayout(target, group, plans)) return DISP_CHANGE_FAILED;
   Size screen{State.MinWidth, State.MinHeight};
   for (const CrtcPlan& plan : plans) {
     const Size needed = ScreenNeeded(*plan.Crtc, plan.Shown, plan.X, plan.Y);
@@ -517,20 +551,22 @@ LONG ApplyMode(const Device& device, const ModeInfo& mode, bool test) {
   }
   if (screen.Width > State.MaxWidth || screen.Height > State.MaxHeight) return DISP_CHANGE_FAILED;
   const bool resize = screen.Width != State.Width || screen.Height != State.Height;
-  // The CRTCs that change, the target last: moving the others is a step a server takes, its
-  // new mode the one it may refuse (another client can take the mode away meanwhile).
+  // The CRTCs that change: those that follow the group first, then the group's, the target
+  // last. Moving a CRTC is a step a server takes, a new mode one it may refuse (another client
+  // can take the mode away meanwhile), and a refusal puts back every step before it.
   std::vector<const CrtcPlan*> changes;
-  const CrtcPlan* targetPlan = nullptr;
   for (const CrtcPlan& plan : plans) {
     const CrtcState& crtc = *plan.Crtc;
-    if (&crtc == &target) {
-      targetPlan = &plan;
-    } else if (plan.Mode != crtc.Mode || plan.X != crtc.X || plan.Y != crtc.Y) {
-      changes.push_back(&plan);
-    }
+    const bool moves = plan.Mode != crtc.Mode || plan.X != crtc.X || plan.Y != crtc.Y;
+    if (NewModeOf(group, crtc) == nullptr && moves) changes.push_back(&plan);
   }
-  if (targetPlan == nullptr) return DISP_CHANGE_FAILED;
-  changes.push_back(targetPlan);
+  for (const CrtcPlan& plan : plans) {
+    if (NewModeOf(group, *plan.Crtc) != nullptr && plan.Crtc != &target) changes.push_back(&plan);
+  }
+  for (const CrtcPlan& plan : plans) {
+    if (plan.Crtc == &target) changes.push_back(&plan);
+  }
+  if (changes.empty() || changes.back()->Crtc != &target) return DISP_CHANGE_FAILED;
   // Whether the CRTC as it is now lies outside the new screen.
   const auto outside = [&](const CrtcState& crtc) {
     const Size before = ScreenNeeded(crtc, OnDesktop(*FindMode(crtc.Mode), crtc.Rotation), crtc.X, crtc.Y);
@@ -556,8 +592,10 @@ LONG ApplyMode(const Device& device, const ModeInfo& mode, bool test) {
     ok = SetCrtc(*plan->Crtc, plan->Mode, plan->Crtc->Outputs, std::int16_t(plan->X), std::int16_t(plan->Y));
     if (ok) set.push_back(plan->Crtc);
   }
-  // Setting a CRTC may clip its panning area to the mode; the area is given back whole.
-  if (ok && HasPanning(target)) ok = SetPanning(target);
+  // Setting a CRTC may clip its panning area to the mode; each area is given back whole.
+  for (const NewMode& member : group) {
+    if (ok && HasPanning(*member.Crtc)) ok = SetPanning(*member.Crtc);
+  }
   if (!ok) {
     // Off first, so that the old modes find the old screen size whichever way it changed.
     // What could not be put back is told, the first such step alone: the steps after it
@@ -569,7 +607,7 @@ LONG ApplyMode(const Device& device, const ModeInfo& mode, bool test) {
     const auto oldMode = [](const CrtcState& crtc) {
       const Size old = OnDesktop(*FindMode(crtc.Mode), crtc.Rotation);
       return "the mode " + std::to_string(old.Width) + "x" + std::to_string(old.Height) + " of " +
-             Shown(NameOfCrtc(crtc));
+             NameOfCrtc(crtc);
     };
     if (resized) {
       for (const CrtcState* crtc : set) unless(SetCrtc(*crtc, XCB_NONE, {}, crtc->X, crtc->Y), oldMode(*crtc));
@@ -582,9 +620,15 @@ LONG ApplyMode(const Device& device, const ModeInfo& mode, bool test) {
                            std::find(switchedOff.begin(), switchedOff.end(), &crtc) != switchedOff.end();
       if (touched) unless(SetCrtc(crtc, crtc.Mode, crtc.Outputs, crtc.X, crtc.Y), oldMode(crtc));
     }
-    const bool targetSet = std::find(set.begin(), set.end(), &target) != set.end();
-    if (targetSet && HasPanning(target)) unless(SetPanning(target), "the panning of " + Shown(device.Name));
-    if (!notPutBack.empty()) WriteStdErr("Could not put back " + notPutBack + "\r\n");
+    for (const NewMode& member : group) {
+      const bool memberSet = std::find(set.begin(), set.end(), member.Crtc) != set.end();
+      if (memberSet && HasPanning(*member.Crtc)) {
+        unless(SetPanning(*member.Crtc), "the panning of " + NameOfCrtc(*member.Crtc));
+      }
+    }
+    // The line holds an output's name: shown by the output layer's rule, control characters
+    // (C1 too) as ?, so that it stays one line and sends the terminal nothing.
+    if (!notPutBack.empty()) WriteStdErr("Could not put back " + ShownText(notPutBack) + "\r\n");
   }
   if (ConnectionUsable()) xcb_ungrab_server(Connection);
   FlushRequests();
@@ -599,20 +643,16 @@ bool Better(const ModeInfo& mode, const ModeInfo& chosen, double refreshHz) {
   return std::fabs(mode.RefreshHz - refreshHz) < std::fabs(chosen.RefreshHz - refreshHz);
 }
 
-// A request with DM_DISPLAYFREQUENCY (and a rate other than 0, the hardware default) asks
-// for the modes whose refresh rounds to that number, the one nearest it among them: 60.00
-// before 59.94 for 60; with an exact rate in its details, for the modes of that rate to the
-// nearest 0.01 Hz. Without it the current refresh is kept exactly where offered, else the
+// The device's mode of this size on the desktop for the request; null when it has none. A
+// request with DM_DISPLAYFREQUENCY (and a rate other than 0, the hardware default) asks for
+// the modes whose refresh rounds to that number, the one nearest it among them: 60.00 before
+// 59.94 for 60; with an exact rate in its details, for the modes of that rate to the nearest
+// 0.01 Hz. Without it the device's current refresh is kept exactly where offered, else the
 // nearest taken.
-LONG ChangeMode(const Device& device, const DEVMODEA& request, bool test) {
-  if (device.Crtc == nullptr || device.Crtc->Mode == XCB_NONE) return DISP_CHANGE_FAILED;
-  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != RootBitsPerPixel) return DISP_CHANGE_BADMODE;
-  const ModeInfo* current = FindMode(device.Crtc->Mode);
-  if (current == nullptr) return DISP_CHANGE_FAILED;
+const ModeInfo* ModeOfSize(const Device& device, DWORD width, DWORD height, const DEVMODEA& request) {
+  const ModeInfo* current = device.Crtc != nullptr ? FindMode(device.Crtc->Mode) : nullptr;
+  if (current == nullptr) return nullptr;
   const std::uint16_t rotation = device.Crtc->Rotation;
-  const Size currentSize = OnDesktop(*current, rotation);
-  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(currentSize.Width);
-  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(currentSize.Height);
   std::int64_t exactMilliHz = 0;
   const bool exactAsked = ExactRateAsked(request, exactMilliHz);
   const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0 && request.dmDisplayFrequency != 0;
@@ -631,8 +671,27 @@ LONG ChangeMode(const Device& device, const DEVMODEA& request, bool test) {
     }
     if (chosen == nullptr || Better(*mode, *chosen, refreshHz)) chosen = mode;
   }
-  if (chosen == nullptr) return DISP_CHANGE_BADMODE;
-  return ApplyMode(device, *chosen, test);
+  return chosen;
+}
+
+// The device and every output that mirrors it (its CRTC's mirror group) change size as one:
+// each takes its own mode of the size asked for, by the same rules, or none changes.
+LONG ChangeMode(const Device& device, const DEVMODEA& request, bool test) {
+  if (device.Crtc == nullptr || device.Crtc->Mode == XCB_NONE) return DISP_CHANGE_FAILED;
+  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != RootBitsPerPixel) return DISP_CHANGE_BADMODE;
+  const ModeInfo* current = FindMode(device.Crtc->Mode);
+  if (current == nullptr) return DISP_CHANGE_FAILED;
+  const Size currentSize = OnDesktop(*current, device.Crtc->Rotation);
+  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(currentSize.Width);
+  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(currentSize.Height);
+  std::vector<NewMode> group;
+  for (const CrtcState* member : MirrorGroupOf(*device.Crtc)) {
+    const Device* shown = member == device.Crtc ? &device : DeviceOfCrtc(*member);
+    const ModeInfo* chosen = shown != nullptr ? ModeOfSize(*shown, width, height, request) : nullptr;
+    if (chosen == nullptr) return DISP_CHANGE_BADMODE;
+    group.push_back({member, chosen});
+  }
+  return ApplyModes(*device.Crtc, group, test);
 }
 
 }  // namespace
