@@ -203,8 +203,8 @@ TEST(X11Connection, ServerThatNeverAnswersCostsTheDeadlineWhateverSigalrmDoes) {
   for (const auto& [what, alarm] : cases) {
     SCOPED_TRACE(what);
     RunOptions options;
-    options.Arguments = {"/Z"};
-    options.Environment = {{"DISPLAY", socket}};
+    options.Arguments = {"foo"};
+    options.Environment = {{"DISPLAY", socket}, {"XDG_RUNTIME_DIR", folder.Path}};
     options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "XAUTHORITY"};
     options.TimeoutSeconds = 15;
     RunResult run;
@@ -214,8 +214,9 @@ TEST(X11Connection, ServerThatNeverAnswersCostsTheDeadlineWhateverSigalrmDoes) {
     }
     EXPECT_FALSE(run.TimedOut);
     EXPECT_EQ(run.Out, NoDevice);
-    EXPECT_EQ(run.Err, Lines({"tavelon: no display device could be read: no session bus "
-                              "(DBUS_SESSION_BUS_ADDRESS is not set); DISPLAY=" + socket + " cannot be opened"}));
+    EXPECT_EQ(run.Err, Lines({"tavelon: no display device could be read: no Wayland compositor (WAYLAND_DISPLAY is "
+                              "not set); no session bus (DBUS_SESSION_BUS_ADDRESS is not set); DISPLAY=" +
+                              socket + " cannot be opened"}));
     EXPECT_EQ(run.ExitCode, 1);
   }
 }
