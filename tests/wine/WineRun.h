@@ -56,7 +56,8 @@ class WineMachine {
   TempFolder Work;
 
  private:
-  std::vector<std::pair<std::string, std::string>> Environment() const;
+  // The machine's Wine environment, added to a run's options.
+  void AddEnvironment(RunOptions& options) const;
   std::string PrefixPath() const { return Work.File("prefix"); }
 };
 
