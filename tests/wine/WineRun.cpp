@@ -28,7 +28,9 @@ RunOptions QuietOptions(const WineMachine& machine, std::vector<std::string> arg
 
 void Require(const RunResult& run, const std::string& what) {
   if (run.ExitCode != 0 || run.TimedOut) {
-    throw std::runtime_error(what + " failed (exit " + std::to_string(run.ExitCode) + "): " + run.Err);
+    std::string err = run.Err;
+    while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
+    throw std::runtime_error(what + " failed (exit " + std::to_string(run.ExitCode) + "): " + err);
   }
 }
 
@@ -128,6 +130,24 @@ std::vector<ProbedDevice> WineMachine::Probe() const {
     }
   }
   return devices;
+}
+
+std::unique_ptr<WineMachine> WineSuite::Machine;
+std::string WineSuite::StartFailure;
+
+void WineSuite::SetUpTestSuite() {
+  StartFailure.clear();
+  try {
+    Machine = std::make_unique<WineMachine>();
+  } catch (const std::exception& failure) {
+    StartFailure = failure.what();
+  }
+}
+
+void WineSuite::TearDownTestSuite() { Machine.reset(); }
+
+void WineSuite::SetUp() {
+  if (!Machine) FAIL() << "the Wine machine did not start: " << StartFailure;
 }
 
 std::string WineMachine::WindowsPath(const std::string& path) {
