@@ -10,19 +10,15 @@
 
 namespace {
 
-class WineSwitches : public ::testing::Test {
+class WineSwitches : public WineSuite {
  protected:
-  static void SetUpTestSuite() { Machine = std::make_unique<WineMachine>(); }
-  static void TearDownTestSuite() { Machine.reset(); }
   static RunResult Tavelon(std::vector<std::string> arguments) {
     RunOptions options;
     options.Arguments = std::move(arguments);
     options.OutputFile = Machine->Work.File("tavelon.out");
     return Machine->Run(TavelonExe, options);
   }
-  static std::unique_ptr<WineMachine> Machine;
 };
-std::unique_ptr<WineMachine> WineSwitches::Machine;
 
 // What xrandr shows of an output: "1280x720+0+0 70.00", its geometry and current rate.
 std::string Shown(const DummyXServer& server, const std::string& output) {

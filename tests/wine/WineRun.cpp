@@ -1,6 +1,8 @@
 #include "WineRun.h"
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -26,7 +28,9 @@ RunOptions QuietOptions(const WineMachine& machine, std::vector<std::string> arg
 
 void Require(const RunResult& run, const std::string& what) {
   if (run.ExitCode != 0 || run.TimedOut) {
-    throw std::runtime_error(what + " failed (exit " + std::to_string(run.ExitCode) + "): " + run.Err);
+    std::string err = run.Err;
+    while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
+    throw std::runtime_error(what + " failed (exit " + std::to_string(run.ExitCode) + "): " + err);
   }
 }
 
@@ -36,9 +40,8 @@ WineMachine::WineMachine() {
   // The server runs until the destructor ends it, so the services wineboot starts stay up
   // with it and no later run starts them again with its own descriptors.
   std::filesystem::create_directory(PrefixPath());
-  std::filesystem::create_directory(Work.File("tmp"));
   RunOptions server = QuietOptions(*this, {"-p"}, 60);
-  server.Environment = Environment();
+  AddEnvironment(server);
   Require(RunProgram(WineServer, server), "wineserver -p");
   // The prefix is made here, once, with the services that stay up with the server.
   Require(Run("wineboot", QuietOptions(*this, {"-i"}, 240)), "wineboot -i");
@@ -46,26 +49,37 @@ WineMachine::WineMachine() {
 
 WineMachine::~WineMachine() {
   RunOptions kill = QuietOptions(*this, {"-k"}, 60);
-  kill.Environment = Environment();
+  AddEnvironment(kill);
   RunProgram(WineServer, kill);
+  // Debian's Wine makes the server's socket folder with mkdtemp, as /tmp/wine-XXXXXX when
+  // TMPDIR is unset, and writes its name into the prefix's file "wineserver"; the folder
+  // outlives the server, so it goes here with the rest. (With /run/user/<uid> present Wine
+  // uses <that>/wine instead, shared with the user's own Wine, and writes no such file.)
+  std::ifstream named(PrefixPath() + "/wineserver");
+  std::string folder;
+  if (std::getline(named, folder) && std::regex_match(folder, std::regex(R"(wine-[A-Za-z0-9]{6})"))) {
+    std::error_code ignored;
+    std::filesystem::remove_all("/tmp/" + folder, ignored);
+  }
 }
 
-std::vector<std::pair<std::string, std::string>> WineMachine::Environment() const {
-  return {
+void WineMachine::AddEnvironment(RunOptions& options) const {
+  options.Environment.insert(options.Environment.end(), {
       {"WINEPREFIX", PrefixPath()},
-      // The server's socket folder (wine-XXXXXX) goes with the rest, not into /tmp for good.
-      {"TMPDIR", Work.File("tmp")},
       {"WINEDEBUG", "-all"},
       {"DISPLAY", Server.Display},
       // No Mono, Gecko or menu entries: they would ask questions or write outside the prefix.
       {"WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe=d"},
-  };
+  });
+  // Debian 13's Wine 10 (10.0~repack-6) aborts in every wineserver and every program with
+  // "free(): invalid pointer" whenever TMPDIR is set: its choice of the server's folder frees
+  // the variable's own text. Unset, the folder goes under /tmp on Debian 12 and 13 alike.
+  options.Unset.push_back("TMPDIR");
 }
 
 RunResult WineMachine::Run(const std::string& program, RunOptions options) const {
   options.Arguments.insert(options.Arguments.begin(), program);
-  const auto environment = Environment();
-  options.Environment.insert(options.Environment.end(), environment.begin(), environment.end());
+  AddEnvironment(options);
   return RunProgram(Wine, options);
 }
 
@@ -116,6 +130,24 @@ std::vector<ProbedDevice> WineMachine::Probe() const {
     }
   }
   return devices;
+}
+
+std::unique_ptr<WineMachine> WineSuite::Machine;
+std::string WineSuite::StartFailure;
+
+void WineSuite::SetUpTestSuite() {
+  StartFailure.clear();
+  try {
+    Machine = std::make_unique<WineMachine>();
+  } catch (const std::exception& failure) {
+    StartFailure = failure.what();
+  }
+}
+
+void WineSuite::TearDownTestSuite() { Machine.reset(); }
+
+void WineSuite::SetUp() {
+  if (!Machine) FAIL() << "the Wine machine did not start: " << StartFailure;
 }
 
 std::string WineMachine::WindowsPath(const std::string& path) {

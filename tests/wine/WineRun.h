@@ -2,6 +2,8 @@
 // per machine, its wineserver kept running for the machine's life and ended with it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,8 +58,24 @@ class WineMachine {
   TempFolder Work;
 
  private:
-  std::vector<std::pair<std::string, std::string>> Environment() const;
+  // The machine's Wine environment, added to a run's options.
+  void AddEnvironment(RunOptions& options) const;
   std::string PrefixPath() const { return Work.File("prefix"); }
+};
+
+// A suite of tests that share one machine, started before the first of them. A machine that
+// cannot start fails each test with the reason: thrown from SetUpTestSuite, GoogleTest would
+// mark the tests skipped instead, and ctest would count them as skipped, not failed.
+class WineSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  static std::unique_ptr<WineMachine> Machine;
+
+ private:
+  static std::string StartFailure;
 };
 
 // Paths of the programs under test, from the build.

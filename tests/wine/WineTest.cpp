@@ -122,21 +122,14 @@ RunOptions Arguments(std::vector<std::string> arguments, StdOutKind output = Std
   return options;
 }
 
-class WineRun : public ::testing::Test {
+class WineRun : public WineSuite {
  protected:
-  static void SetUpTestSuite() { Machine = std::make_unique<WineMachine>(); }
-  static void TearDownTestSuite() { Machine.reset(); }
-
   static RunResult Tavelon(std::vector<std::string> arguments, StdOutKind output = StdOutKind::Pipe) {
     RunOptions options = Arguments(std::move(arguments), output);
     options.OutputFile = Machine->Work.File("tavelon.out");
     return Machine->Run(TavelonExe, options);
   }
-
-  static std::unique_ptr<WineMachine> Machine;
 };
-
-std::unique_ptr<WineMachine> WineRun::Machine;
 
 TEST(WindowsBuild, IsASelfContainedConsoleProgramOverUser32AndKernel32) {
   const RunResult dump = RunProgram(MINGW_OBJDUMP_PATH, Arguments({"-p", TavelonExe}));
