@@ -268,8 +268,8 @@ TEST_F(WineRun, SizeTheOutputDoesNotOfferIsRefusedAndNothingMoves) {
   }
 }
 
-// Wine answers DISP_CHANGE_SUCCESSFUL to CDS_SET_PRIMARY with no mode, yet neither its own
-// device flags nor the X server's primary output move. This test holds that down, so a Wine
+// Wine answers DISP_CHANGE_SUCCESSFUL to CDS_SET_PRIMARY with no mode, and to its test, yet
+// neither its own device flags nor the X server's primary output move. This test holds that down, so a Wine
 // that starts moving the primary shows up here.
 TEST_F(WineRun, PrimaryChangeIsAnsweredAsDoneButNothingMoves) {
   const std::vector<ProbedDevice> devices = Machine->Probe();
@@ -284,6 +284,13 @@ TEST_F(WineRun, PrimaryChangeIsAnsweredAsDoneButNothingMoves) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_TRUE(Outputs(Machine->Server)[primaryBefore].Primary);
   EXPECT_EQ(Machine->Probe()[0].Flags, devices[0].Flags);
+
+  // Its test is the same call with CDS_TEST, and Wine answers it the same: no second listing.
+  const RunResult test = Tavelon({"/T", "/P1"});
+  EXPECT_EQ(test.Out, listing + "Successful Test: Primary can be set to 1  " + devices[1].Name + " " +
+                          devices[1].String + "\r\n\r\n");
+  EXPECT_EQ(test.ExitCode, 0);
+  EXPECT_TRUE(Outputs(Machine->Server)[primaryBefore].Primary);
 
   const struct {
     std::string Switch;
