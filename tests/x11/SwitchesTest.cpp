@@ -154,11 +154,13 @@ TEST_F(Switches, WordsRefusedAndDevicesByName) {
     std::string Out;
     int ExitCode;
     XrandrState After;
+    std::string Err = "";
   } cases[] = {
       {"a space after /D", {"/Q", "/D", "1", "/X1280", "/Y720"},
        Lines({"Cannot use argument \"1\" - it is not a switch."}), 1, SetUpState},
       {"a switch from another program", {"--dry-run", "/Q", "/D1", "/X1280", "/Y720"},
-       Lines({"Unknown switch \"--dry-run\"."}), 1, SetUpState},
+       Lines({"Unknown switch \"--dry-run\"."}), 1, SetUpState,
+       Lines({"tavelon: unknown switch \"--dry-run\"; did you mean /T?"})},
       {"two widths", {"/Q", "/D1", "/X1280", "/Y720", "/X1024"},
        Lines({"Cannot use switch X twice - \"1280\" and \"1024\"."}), 1, SetUpState},
       {"DUMMY1 by name", {"/Q", "/DDUMMY1", "/X1280", "/Y720"},
@@ -166,7 +168,11 @@ TEST_F(Switches, WordsRefusedAndDevicesByName) {
               "Successful Change: DUMMY1 The X.Org Foundation", ""}),
        0, {"2304x768", {"DUMMY0 primary 1024x768+0+0 1024x768 60.00", "DUMMY1 1280x720+1024+0 1280x720_70 70.00"}}},
       {"a name in another case", {"/Q", "/Ddummy1", "/X1280", "/Y720"},
-       Lines({"Cannot use switch D - \"dummy1\" is not a number."}), 1, SetUpState},
+       Lines({"Cannot use switch D - \"dummy1\" is not a number."}), 1, SetUpState,
+       Lines({"tavelon: no device is named \"dummy1\" (letter case counts); the devices are DUMMY0, DUMMY1"})},
+      {"a name no output has", {"/Q", "/DHDMI-1", "/X1280", "/Y720"},
+       Lines({"Cannot use switch D - \"HDMI-1\" is not a number."}), 1, SetUpState,
+       Lines({"tavelon: no device is named \"HDMI-1\" (letter case counts); the devices are DUMMY0, DUMMY1"})},
       {"DUMMY1 made primary by name", {"/Q", "/PDUMMY1"},
        Lines({"Successful: Primary set to 1  DUMMY1 The X.Org Foundation", ""}), 0,
        {"2048x768", {"DUMMY0 1024x768+0+0 1024x768 60.00", "DUMMY1 primary 1024x768+1024+0 1024x768 60.00"}}},
@@ -177,7 +183,7 @@ TEST_F(Switches, WordsRefusedAndDevicesByName) {
     const std::string before = Server->Xrandr({"--verbose"});
     const RunResult run = RunTavelon(*Server, test.Arguments);
     EXPECT_EQ(run.Out, test.Out);
-    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Err, test.Err);
     EXPECT_EQ(run.ExitCode, test.ExitCode);
     const XrandrState after = QueryState(*Server);
     EXPECT_EQ(after.Screen, test.After.Screen);
