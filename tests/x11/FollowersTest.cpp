@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 
 #include "Sim.h"
 #include "X11Run.h"
@@ -38,6 +39,20 @@ struct Case {
   XrandrState After;
 };
 
+// Each case's layout set up, the change made, and xrandr's view after it.
+void ExpectChanges(const DummyXServer& server, std::span<const Case> cases) {
+  for (const Case& change : cases) {
+    SCOPED_TRACE(change.What);
+    server.Xrandr(change.Layout);
+    const RunResult run = RunTavelon(server, change.Arguments);
+    EXPECT_NE(run.Out.find("Successful Change: "), std::string::npos) << run.Out << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const XrandrState after = QueryState(server);
+    EXPECT_EQ(after.Screen, change.After.Screen);
+    EXPECT_EQ(after.Outputs, change.After.Outputs);
+  }
+}
+
 TEST_F(Followers, NeighboursFollowTheChangedEdges) {
   const Case cases[] = {
       {"row, the first grows: the other two move right", Row, {"/D0", "/X1280", "/Y720"},
@@ -61,16 +76,7 @@ TEST_F(Followers, NeighboursFollowTheChangedEdges) {
        {"2304x1268",
         {"DUMMY0 primary 1280x720+0+0 1280x720_70 70.00", "DUMMY1 1024x768+1280+500 1024x768 60.00", "DUMMY2 off"}}},
   };
-  for (const Case& change : cases) {
-    SCOPED_TRACE(change.What);
-    Server->Xrandr(change.Layout);
-    const RunResult run = RunTavelon(*Server, change.Arguments);
-    EXPECT_NE(run.Out.find("Successful Change: "), std::string::npos) << run.Out << run.Err;
-    EXPECT_EQ(run.Err, "");
-    const XrandrState after = QueryState(*Server);
-    EXPECT_EQ(after.Screen, change.After.Screen);
-    EXPECT_EQ(after.Outputs, change.After.Outputs);
-  }
+  ExpectChanges(*Server, cases);
 }
 
 // DUMMY0 and DUMMY1 at the same place and size (a mirror), DUMMY2 on their right; DUMMY0
@@ -104,16 +110,7 @@ TEST_F(Followers, MirroredPairChangesAsOne) {
         {"DUMMY0 primary 1280x720+0+0 1280x720_70 70.00", "DUMMY1 1280x720+0+0 1280x720_45 45.00",
          "DUMMY2 1024x768+1280+0 1024x768 60.00"}}},
   };
-  for (const Case& change : cases) {
-    SCOPED_TRACE(change.What);
-    Server->Xrandr(change.Layout);
-    const RunResult run = RunTavelon(*Server, change.Arguments);
-    EXPECT_NE(run.Out.find("Successful Change: "), std::string::npos) << run.Out << run.Err;
-    EXPECT_EQ(run.Err, "");
-    const XrandrState after = QueryState(*Server);
-    EXPECT_EQ(after.Screen, change.After.Screen);
-    EXPECT_EQ(after.Outputs, change.After.Outputs);
-  }
+  ExpectChanges(*Server, cases);
 }
 
 // A member of the pair without a mode of the size asked for (or of the rate asked for): the

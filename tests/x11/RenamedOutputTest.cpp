@@ -156,21 +156,6 @@ std::unique_ptr<DummyXServer> RenamedOutput::Server;
 std::unique_ptr<TempFolder> RenamedOutput::Folder;
 std::unique_ptr<RenamingProxy> RenamedOutput::Proxy;
 
-// What the call writes to standard error (here sent to a file while it runs).
-template <typename Call>
-std::string StdErrOf(Call call) {
-  const TempFolder folder;
-  const std::string path = folder.File("stderr");
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int saved = dup(STDERR_FILENO);
-  dup2(file, STDERR_FILENO);
-  close(file);
-  call();
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  return ReadFile(path);
-}
-
 // A restore step the server refuses names the output whose mode stays changed. DUMMY1 shows
 // 1280x720 below DUMMY0 when the state is read; meanwhile another client gives DUMMY0 that
 // width and DUMMY1 640x480, and takes 1280x720_45 away from DUMMY1. The change of DUMMY1

@@ -34,21 +34,6 @@ class X11Service : public testing::Test {
 };
 std::unique_ptr<DummyXServer> X11Service::Server;
 
-// What the call writes to standard error (here sent to a file while it runs).
-template <typename Call>
-std::string StdErrOf(Call call) {
-  const TempFolder folder;
-  const std::string path = folder.File("stderr");
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int saved = dup(STDERR_FILENO);
-  dup2(file, STDERR_FILENO);
-  close(file);
-  call();
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  return ReadFile(path);
-}
-
 DEVMODEA Filled(char byte) {
   DEVMODEA mode;
   std::memset(&mode, byte, sizeof mode);

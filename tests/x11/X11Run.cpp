@@ -1,5 +1,8 @@
 #include "X11Run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <regex>
 #include <sstream>
 
@@ -114,4 +117,17 @@ std::vector<XrandrVerboseOutput> XrandrVerbose(const XServer& server) {
     }
   }
   return outputs;
+}
+
+std::string StdErrOf(const std::function<void()>& call) {
+  const TempFolder folder;
+  const std::string path = folder.File("stderr");
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int saved = dup(STDERR_FILENO);
+  dup2(file, STDERR_FILENO);
+  close(file);
+  call();
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  return ReadFile(path);
 }

@@ -2,11 +2,15 @@
 // through xrandr, the reference client.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Process.h"
 #include "XServer.h"
+
+// What the call, made in this process, writes to standard error (sent to a file while it runs).
+std::string StdErrOf(const std::function<void()>& call);
 
 // Runs build/tavelon on the server's display with the arguments.
 RunResult RunTavelon(const XServer& server, const std::vector<std::string>& arguments);
