@@ -235,6 +235,32 @@ TEST(KdeStandIn, PrimaryThroughSetPriorityNamesEveryEnabledOutput) {
   }
 }
 
+// KDE has no test request: a primary change's test makes the change's checks and sends
+// nothing, and answers what the change would. Output management before version 2 cannot name
+// a primary at all: the change and its test are refused alike.
+TEST(KdeStandIn, PrimaryTestAnswersAsTheChange) {
+  const std::tuple<const char*, unsigned, std::vector<std::string>, std::string, std::vector<std::string>> cases[] = {
+      {"version 3, test", 3, {"/Q", "/T", "/P1"}, "Successful Test: Primary can be set to 1  HDMI-A-1 KWin", {}},
+      {"version 3, change", 3, {"/Q", "/P1"}, "Successful: Primary set to 1  HDMI-A-1 KWin",
+       {Priority("HDMI-A-1", 1), Priority("DP-1", 2), Priority("DP-2", 3), Apply}},
+      {"version 1, test", 1, {"/Q", "/T", "/P1"}, "Error DISP_CHANGE_FAILED", {}},
+      {"version 1, change", 1, {"/Q", "/P1"}, "Error DISP_CHANGE_FAILED", {}},
+  };
+  for (const auto& [what, version, arguments, outcome, requests] : cases) {
+    SCOPED_TRACE(what);
+    json fixture = Desk();
+    fixture["kde_management_version"] = version;
+    const FakeCompositorRun compositor(fixture);
+    const std::string before = RunOn(compositor, {}).Out;
+    const RunResult run = RunOn(compositor, arguments);
+    EXPECT_EQ(run.Out.find(Lines({outcome, ""})), 0u) << run.Out;
+    EXPECT_EQ(Configurations(compositor), requests);
+    if (requests.empty()) {
+      EXPECT_EQ(RunOn(compositor, {}).Out, before);
+    }
+  }
+}
+
 TEST(KdeStandIn, PrimaryThroughSetPrimaryOutputCountsOnlyWhenItMoved) {
   struct Case {
     const char* Name;
