@@ -171,7 +171,8 @@ std::string NoDeviceReason() { return {}; }
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter) {
   CheckKnownDevice(deviceName);
   Check(window == nullptr && parameter == nullptr, "change call window and parameter");
-  Check(mode == nullptr ? flags == CDS_SET_PRIMARY : flags == (TestMode ? CDS_TEST : 0) && mode->dmSize == 156,
+  const DWORD test = TestMode ? CDS_TEST : 0;
+  Check(mode == nullptr ? flags == (CDS_SET_PRIMARY | test) : flags == test && mode->dmSize == 156,
         "change call mode and flags; a test run changes nothing");
   const FuzzDevice* device = DeviceNamed(deviceName);
   if (device == nullptr) return DISP_CHANGE_BADPARAM;
