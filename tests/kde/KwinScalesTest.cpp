@@ -5,7 +5,9 @@
 // succeeds and kscreen-doctor shows the desktop as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "KwinRun.h"
 #include "Sim.h"
@@ -34,8 +36,15 @@ TEST(KwinScales, ChangesKeepTheLayoutAtEveryFractionalScale) {
     ASSERT_EQ(scaled.size(), 2u);
     // Side by side as KWin lays them out: the right one where the left one's geometry ends.
     session.KscreenDoctorSet({"output.Virtual-1.position." + std::to_string(scaled[0].Width) + ",0"});
-    const std::vector<std::string> before = Geometries(session);
-    ASSERT_EQ(before[1], "Virtual-1 " + std::to_string(scaled[0].Width) + ",0 1024x768");
+    // A loaded KWin may tell a new client the old place for a moment after kscreen-doctor's
+    // change returned: read until the new place shows (tavelon is not involved yet).
+    const std::string placed = "Virtual-1 " + std::to_string(scaled[0].Width) + ",0 1024x768";
+    std::vector<std::string> before = Geometries(session);
+    for (int attempt = 0; attempt < 20 && before.at(1) != placed; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      before = Geometries(session);
+    }
+    ASSERT_EQ(before[1], placed);
     for (const std::string device : {"0", "1"}) {
       for (const bool test : {true, false}) {
         std::vector<std::string> arguments = {"/Q", "/D" + device, "/X1024", "/Y768"};
