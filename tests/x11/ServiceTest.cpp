@@ -42,6 +42,28 @@ DEVMODEA Filled(char byte) {
   return mode;
 }
 
+// A change of the output to 1280x720 while another client has taken the named modes away from
+// one output (after the state was read): the service's answer, what it wrote to standard
+// error, and xrandr's view after it. The modes are given back before it returns.
+struct ChangeSeen {
+  LONG Result = DISP_CHANGE_SUCCESSFUL;
+  std::string Err;
+  XrandrState After;
+};
+ChangeSeen ChangeWithModesTaken(const DummyXServer& server, const char* changed, const std::string& takenFrom,
+                                const std::vector<std::string>& taken) {
+  for (const std::string& name : taken) server.Xrandr({"--delmode", takenFrom, name});
+  DEVMODEA mode = Filled(0);
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  mode.dmPelsWidth = 1280;
+  mode.dmPelsHeight = 720;
+  ChangeSeen seen;
+  seen.Err = StdErrOf([&] { seen.Result = x11::ChangeDisplaySettingsExA(changed, &mode, nullptr, 0, nullptr); });
+  seen.After = QueryState(server);
+  for (const std::string& name : taken) server.Xrandr({"--addmode", takenFrom, name});
+  return seen;
+}
+
 TEST_F(X11Service, DeviceRecordsFillNoMoreThanTheirSize) {
   DisplayDeviceShortA record;
   std::memset(&record, 'x', sizeof record);
@@ -194,15 +216,7 @@ TEST_F(X11Service, RefusedStepPutsBackTheEarlierOnes) {
     // A change first, so that the state is read afresh with this layout.
     ASSERT_EQ(x11::ChangeDisplaySettingsExA("DUMMY0", nullptr, nullptr, CDS_SET_PRIMARY, nullptr), DISP_CHANGE_SUCCESSFUL);
     ASSERT_NE(x11::EnumDisplayDevicesA(nullptr, 1, &record, 0), 0);
-    for (const std::string& name : taken) Server->Xrandr({"--delmode", "DUMMY1", name});
-    DEVMODEA mode = Filled(0);
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-    mode.dmPelsWidth = 1280;
-    mode.dmPelsHeight = 720;
-    LONG result = DISP_CHANGE_SUCCESSFUL;
-    const std::string err = StdErrOf([&] { result = x11::ChangeDisplaySettingsExA("DUMMY1", &mode, nullptr, 0, nullptr); });
-    const XrandrState after = QueryState(*Server);
-    for (const std::string& name : taken) Server->Xrandr({"--addmode", "DUMMY1", name});
+    const auto [result, err, after] = ChangeWithModesTaken(*Server, "DUMMY1", "DUMMY1", taken);
     TearDown();
     EXPECT_EQ(result, DISP_CHANGE_FAILED);
     EXPECT_EQ(err, "");
@@ -221,15 +235,7 @@ TEST_F(X11Service, RefusedStepPutsBackTheFollowers) {
   ASSERT_NE(x11::EnumDisplayDevicesA(nullptr, 1, &record, 0), 0);
   const XrandrState before = QueryState(*Server);
   const std::vector<std::string> taken = {"1280x720_45", "1280x720_70"};
-  for (const std::string& name : taken) Server->Xrandr({"--delmode", "DUMMY0", name});
-  DEVMODEA mode = Filled(0);
-  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-  mode.dmPelsWidth = 1280;
-  mode.dmPelsHeight = 720;
-  LONG result = DISP_CHANGE_SUCCESSFUL;
-  const std::string err = StdErrOf([&] { result = x11::ChangeDisplaySettingsExA("DUMMY0", &mode, nullptr, 0, nullptr); });
-  const XrandrState after = QueryState(*Server);
-  for (const std::string& name : taken) Server->Xrandr({"--addmode", "DUMMY0", name});
+  const auto [result, err, after] = ChangeWithModesTaken(*Server, "DUMMY0", "DUMMY0", taken);
   TearDown();
   EXPECT_EQ(result, DISP_CHANGE_FAILED);
   EXPECT_EQ(err, "");
@@ -256,15 +262,7 @@ TEST_F(X11Service, RefusedStepPutsBackTheWholeMirror) {
     record.cb = sizeof record;
     ASSERT_NE(x11::EnumDisplayDevicesA(nullptr, 1, &record, 0), 0);
     const XrandrState before = QueryState(*Server);
-    for (const std::string& name : taken) Server->Xrandr({"--delmode", member, name});
-    DEVMODEA mode = Filled(0);
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-    mode.dmPelsWidth = 1280;
-    mode.dmPelsHeight = 720;
-    LONG result = DISP_CHANGE_SUCCESSFUL;
-    const std::string err = StdErrOf([&] { result = x11::ChangeDisplaySettingsExA("DUMMY0", &mode, nullptr, 0, nullptr); });
-    const XrandrState after = QueryState(*Server);
-    for (const std::string& name : taken) Server->Xrandr({"--addmode", member, name});
+    const auto [result, err, after] = ChangeWithModesTaken(*Server, "DUMMY0", member, taken);
     TearDown();
     EXPECT_EQ(before.Screen, mirrored.Screen);
     EXPECT_EQ(before.Outputs, mirrored.Outputs);
