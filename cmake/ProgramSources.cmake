@@ -7,6 +7,7 @@ set(TAVELON_CORE
   ${CMAKE_CURRENT_LIST_DIR}/../src/SwitchHints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/Inventory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/Changes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/DeskSwitches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/Devices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/Report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/TextReport.cpp

@@ -15,9 +15,9 @@
 namespace {
 
 // The letters whose value a change uses: given twice, one of the two values would go unread.
-constexpr std::string_view ChangeLetters = "dxyfp";
-// The switches of a resolution change, and the three it cannot go without.
-constexpr std::string_view ResolutionLetters = "DXYF";
+constexpr std::string_view ChangeLetters = "dxyfperz";
+// The switches of a device change, and the three a new size cannot go without.
+constexpr std::string_view ResolutionLetters = "DXYFERZ";
 constexpr std::string_view NeededLetters = "DXY";
 
 bool Contains(std::string_view letters, char letter) { return letters.find(letter) != std::string_view::npos; }
@@ -58,8 +58,11 @@ ChangeKind ChangeAsked() {
   const bool width = SwitchPresent('X');
   const bool height = SwitchPresent('Y');
   if (width && height) return ChangeKind::Resolution;
-  // F alone beside D changes the rate at the current size.
-  if (!width && !height && SwitchPresent('F')) return ChangeKind::Resolution;
+  // F alone beside D changes the rate at the current size; E, R and Z set the rest of the
+  // device's place on the desk, at the current size unless X and Y give one.
+  if (!width && !height && (SwitchPresent('F') || SwitchPresent('E') || SwitchPresent('R') || SwitchPresent('Z'))) {
+    return ChangeKind::Resolution;
+  }
   return ChangeKind::None;
 }
 
@@ -102,7 +105,10 @@ void ExplainUnusedSwitches(ChangeKind change) {
     WriteErrorLine({program, ": ", given.Text, " ignored: /P is given"});
     return;
   }
-  const SwitchList missing = ListSwitches(NeededLetters, false);
+  // E, R and Z need only the device; with X or Y, the size needs the pair.
+  const bool deskOnly = !SwitchPresent('X') && !SwitchPresent('Y') &&
+                        (SwitchPresent('E') || SwitchPresent('R') || SwitchPresent('Z'));
+  const SwitchList missing = ListSwitches(deskOnly ? "D" : NeededLetters, false);
   WriteErrorLine({program, ": no change made: ", missing.Text, missing.Count > 1 ? " are" : " is",
-                  " missing (a change needs /D, /X and /Y)"});
+                  deskOnly ? " missing (a change names its device with /D)" : " missing (a change needs /D, /X and /Y)"});
 }

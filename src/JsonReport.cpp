@@ -49,12 +49,46 @@ json ListedModeJson(const DEVMODEA& mode, const DisplayModeDetails* details, con
   return listed;
 }
 
+// A scale in 1/1000 as a number with its decimals.
+json ScaleJson(std::int64_t milli) { return double(milli) / 1000; }
+
+// The current mode with its place on the desk: the position, the rotation, the scale (null
+// where the service has none) and the size the monitor takes there, in the compositor's
+// logical units where it divides the desktop by a scale.
 json CurrentModeJson(const DEVMODEA& mode, const DisplayModeDetails* details) {
   json current = ModeJson(mode, details);
   current["position"] = (mode.dmFields & DM_POSITION) != 0
                             ? json{{"x", mode.dmPosition.x}, {"y", mode.dmPosition.y}}
                             : json(nullptr);
+  current["rotation"] = (mode.dmFields & DM_DISPLAYORIENTATION) != 0 && mode.dmDisplayOrientation <= DMDO_270
+                            ? json(mode.dmDisplayOrientation * 90)
+                            : json(nullptr);
+  const bool scaled = details != nullptr && details->ScaleMilli != 0;
+  current["scale"] = scaled ? ScaleJson(details->ScaleMilli) : json(nullptr);
+  const bool logical = details != nullptr && details->LogicalWidth != 0 && details->LogicalHeight != 0;
+  current["logical_size"] = {{"width", logical ? details->LogicalWidth : mode.dmPelsWidth},
+                             {"height", logical ? details->LogicalHeight : mode.dmPelsHeight}};
   return current;
+}
+
+// Each listed device's mirror group: the lowest number among the devices on at the same
+// position and logical size (its own when it shows a part of the desktop alone); null for a
+// device off or whose place cannot be read.
+void MarkMirrorGroups(json& listing) {
+  for (json& device : listing) {
+    const json& current = device["current"];
+    device["mirror_group"] = nullptr;
+    if (!device["enabled"].get<bool>() || current.is_null() || current["position"].is_null()) continue;
+    for (const json& other : listing) {
+      const json& place = other["current"];
+      if (!other["enabled"].get<bool>() || place.is_null() || place["position"] != current["position"] ||
+          place["logical_size"] != current["logical_size"]) {
+        continue;
+      }
+      device["mirror_group"] = other["number"];
+      break;
+    }
+  }
 }
 
 json ResultJson(LONG result) {
@@ -78,6 +112,8 @@ void AddJsonDevice(std::int32_t number, bool currentOk) {
                  {{"value", device.StateFlags},
                   {"attached", (device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0},
                   {"primary", (device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0}}},
+                {"enabled", (device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0},
+                {"mirror_group", nullptr},
                 {"current", currentOk ? CurrentModeJson(CurrentMode, QueriedDetails()) : json(nullptr)},
                 {"modes", json::array()}};
   const DEVMODEA current = CurrentMode;
@@ -101,14 +137,29 @@ void AddJsonResolutionChange(const ResolutionRequest& request, const DEVMODEA* c
                         {"width", request.Width},
                         {"height", request.Height},
                         {"refresh", asked},
+                        {"enabled", request.Enable != -1 ? json(request.Enable == 1) : json(nullptr)},
+                        {"rotation", request.Rotation != -1 ? json(request.Rotation) : json(nullptr)},
+                        {"scale", request.ScaleMilli != 0 ? ScaleJson(request.ScaleMilli) : json(nullptr)},
                         {"test", request.Test},
                         {"current", before},
                         {"result", ResultJson(result)},
                         {"set", nullptr}};
   // What the service shows after a change it made: the mode that was set, read back.
+  // A device turned off shows no mode: its record, read again, says whether it is on.
   if (result == DISP_CHANGE_SUCCESSFUL && !request.Test) {
+    DisplayDeviceShortA after{};
+    after.cb = sizeof after;
+    const bool read = EnumDisplayDevicesA(nullptr, static_cast<DWORD>(request.Device), &after, 0) != 0 &&
+                      DeviceNameText(after) == DeviceNameText(DisplayTable[request.Device]);
+    const bool enabled = !read || (after.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0;
     QueryMode(DisplayTable[request.Device], ENUM_CURRENT_SETTINGS);
-    if (LastCallOk) Document["change"]["set"] = CurrentModeJson(CurrentMode, QueriedDetails());
+    if (read && !enabled) {
+      Document["change"]["set"] = {{"enabled", false}};
+    } else if (LastCallOk) {
+      json set = {{"enabled", enabled}};
+      set.update(CurrentModeJson(CurrentMode, QueriedDetails()));
+      Document["change"]["set"] = std::move(set);
+    }
   }
 }
 
@@ -136,6 +187,9 @@ void SetJsonUsage(std::span<const std::string_view> lines) {
 
 void WriteJsonReport() {
   // The document is the run's: it is gone once written, or once writing it failed.
+  for (const char* listing : {"devices", "devices_after"}) {
+    if (Document.is_object() && Document.contains(listing)) MarkMirrorGroups(Document[listing]);
+  }
   const json report = std::move(Document);
   Document = nullptr;
   Listing = nullptr;

@@ -15,11 +15,12 @@ struct LongWord {
 constexpr LongWord LongWords[] = {
     {"dry-run", 'T'}, {"test", 'T'},     {"device", 'D'},    {"output", 'D'}, {"width", 'X'},
     {"height", 'Y'},  {"refresh", 'F'},  {"frequency", 'F'}, {"rate", 'F'},   {"primary", 'P'},
-    {"json", 'J'},    {"quiet", 'Q'},    {"usage", 'H'},
+    {"json", 'J'},    {"quiet", 'Q'},    {"usage", 'H'},     {"rotate", 'R'}, {"rotation", 'R'},
+    {"transform", 'R'}, {"scale", 'Z'},  {"enable", 'E'},
 };
 
 // The letters that take a value, and those that take none.
-constexpr std::string_view ValueLetters = "DXYFP";
+constexpr std::string_view ValueLetters = "DXYFPERZ";
 constexpr std::string_view FlagLetters = "TJQH";
 
 constexpr std::string_view KeyboardRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};

@@ -3,6 +3,7 @@
 // and the end of the run.
 #include "ChangeSwitches.h"
 #include "Changes.h"
+#include "DeskSwitches.h"
 #include "CmdLin.h"
 #include "Devices.h"
 #include "Inventory.h"
@@ -43,7 +44,9 @@ void MainSequence() {
   // A change runs on no word it did not understand: refused before the first display call.
   if (change != ChangeKind::None) {
     RefuseUnreadArguments();
-  } else {
+  }
+  // Their values too: E, R and Z of a device change are read before anything is listed.
+  if (change == ChangeKind::Resolution) ReadDeskSwitches(); else {
     NameUnknownSwitches();
   }
   ListDisplays();

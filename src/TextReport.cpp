@@ -103,10 +103,44 @@ void WriteCurrentResolutionText(std::int32_t number, const DEVMODEA* current) {
              DecimalText(current->dmPelsHeight), " Bits: ", DecimalText(current->dmBitsPerPel)});
 }
 
+namespace {
+
+// A scale in 1/1000 with the decimals it needs: 1, 1.25, 1.5.
+std::string ScaleText(std::int64_t milli) {
+  std::string text(DecimalText(milli / 1000));
+  std::int64_t fraction = milli % 1000;
+  if (fraction == 0) return text;
+  text += '.';
+  for (std::int64_t digit = 100; fraction != 0; digit /= 10) {
+    text += static_cast<char>('0' + fraction / digit);
+    fraction %= digit;
+  }
+  return text;
+}
+
+// A change that also sets the device's place on the desk: "Changing device 1 to 1080x1920,
+// rotation 90, scale 1.5", "Turning off device 2".
+void WriteDeskRequestText(const ResolutionRequest& request, std::string_view rate, bool rateAsked) {
+  if (request.Enable == 0) {
+    WriteLine({request.Test ? "Testing turning off device " : "Turning off device ", DecimalText(request.Device)});
+    return;
+  }
+  const std::string scale = ScaleText(request.ScaleMilli);
+  const std::string rotation(DecimalText(request.Rotation));
+  WriteLine({request.Test ? "Testing device " : "Changing device ", DecimalText(request.Device), " to ",
+             DecimalText(request.Width), "x", DecimalText(request.Height), rateAsked ? " at " : "",
+             rateAsked ? rate : "", rateAsked ? " Hz" : "", request.Rotation != -1 ? ", rotation " : "",
+             request.Rotation != -1 ? std::string_view(rotation) : "", request.ScaleMilli != 0 ? ", scale " : "",
+             request.ScaleMilli != 0 ? std::string_view(scale) : "", request.Enable == 1 ? ", on" : ""});
+}
+
+}  // namespace
+
 void WriteResolutionRequestText(const ResolutionRequest& request) {
   const std::string rate = request.ExactMilliHz != 0 ? ExactRateText(request.ExactMilliHz)
                                                      : std::string(DecimalText(request.Frequency));
   const bool rateAsked = request.Frequency != 0 || request.ExactMilliHz != 0;
+  if (request.AsksDesk()) return WriteDeskRequestText(request, rate, rateAsked);
   WriteLine({request.Test ? "Testing resolution " : "Changing resolution to ", DecimalText(request.Width), "x",
              DecimalText(request.Height), rateAsked ? " at " : "", rateAsked ? std::string_view(rate) : "",
              rateAsked ? " Hz" : "", " on device ", DecimalText(request.Device)});

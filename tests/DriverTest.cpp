@@ -43,7 +43,7 @@ struct DriverCase {
 
 TEST(Driver, SwitchesDecideTheAction) {
   const DriverCase cases[] = {
-      {{"/Z"}, 0, 0, 1, 0},
+      {{"/C"}, 0, 0, 1, 0},
       {{"/D0", "/X800"}, 0, 0, 1, 0},
       {{"/X800", "/Y600"}, 0, 0, 1, 0},
       {{"/Y600", "/X800", "/D0"}, 1, 0, 1, 0},
@@ -100,16 +100,30 @@ TEST(Driver, ChangeRefusesWordsItDoesNotRead) {
       {{"/P1", "/P0"}, "Cannot use switch P twice - \"1\" and \"0\".", ""},
       {{"/P1", "/X1", "/X2"}, "Cannot use switch X twice - \"1\" and \"2\".", ""},
       {{"/P1", "word"}, "Cannot use argument \"word\" - it is not a switch.", ""},
-      {{"/T", "/P1", "/Zoom"}, "Unknown switch \"/Zoom\".", "unknown switch \"/Zoom\"" + lists},
+      {{"/T", "/P1", "/Coom"}, "Unknown switch \"/Coom\".", "unknown switch \"/Coom\"" + lists},
       {{"/T", "/P1", "1"}, "Cannot use argument \"1\" - it is not a switch.", ""},
-      {{"/D1", "/X800", "/Y600", "/Z"}, "Unknown switch \"/Z\".", "unknown switch \"/Z\"" + lists},
+      {{"/D1", "/X800", "/Y600", "/C"}, "Unknown switch \"/C\".", "unknown switch \"/C\"" + lists},
       {{"/D1", "/X800", "/Y600", "//X"}, "Unknown switch \"//X\".", "unknown switch \"//X\"" + lists},
       {{"/D1", "/X800", "/Y600", "-"}, "Cannot use argument \"-\" - it is not a switch.", ""},
       {{"/D1", "/X800", "/Y600", "\\D1"}, "Cannot use argument \"\\D1\" - it is not a switch.", ""},
       {{"/D1", "/X800", "/Y600", "\x1b[2J"}, "Cannot use argument \"?[2J\" - it is not a switch.", ""},
       {{"/D1", "/X800", "/Y600", "-\x07"}, "Unknown switch \"-?\".", "unknown switch \"-?\"" + lists},
       {{"/D1\x7f", "/X800", "/Y600", "/d1"}, "Cannot use switch D twice - \"1?\" and \"1\".", ""},
-      {{"/D1", "/X800", "/Y600", "/R60"}, "Unknown switch \"/R60\".", "unknown switch \"/R60\"; did you mean /F60?"},
+      {{"/D1", "/X800", "/Y600", "/G60"}, "Unknown switch \"/G60\".", "unknown switch \"/G60\"; did you mean /F60?"},
+      // The values of E, R and Z, and /E0 beside what a device that is off cannot show.
+      {{"/D1", "/X800", "/Y600", "/R60"}, "Cannot use switch R - \"60\" is not a rotation: 0, 90, 180 or 270.", ""},
+      {{"/D1", "/R-90"}, "Cannot use switch R - \"-90\" is not a rotation: 0, 90, 180 or 270.", ""},
+      {{"/D1", "/Rx"}, "Cannot use switch R - \"x\" is not a number.", ""},
+      {{"/D1", "/E2"}, "Cannot use switch E - \"2\" is neither 0 (off) nor 1 (on).", ""},
+      {{"/D1", "/E"}, "Cannot use switch E - \"\" is not a number.", ""},
+      {{"/D1", "/Z"}, "Cannot use switch Z - \"\" is not a scale such as 1, 1.25 or 2.", ""},
+      {{"/D1", "/Z1.2345"}, "Cannot use switch Z - \"1.2345\" is not a scale such as 1, 1.25 or 2.", ""},
+      {{"/D1", "/Z0x2"}, "Cannot use switch Z - \"0x2\" is not a scale such as 1, 1.25 or 2.", ""},
+      {{"/D1", "/Z0.000"}, "Cannot use switch Z - \"0.000\" is out of range: a scale is above 0 and at most 10.", ""},
+      {{"/D1", "/Z10.001"}, "Cannot use switch Z - \"10.001\" is out of range: a scale is above 0 and at most 10.", ""},
+      {{"/D1", "/E0", "/R90"}, "Cannot use switch R with /E0 - a device that is turned off shows no mode.", ""},
+      {{"/D1", "/X800", "/Y600", "/E0"}, "Cannot use switch X with /E0 - a device that is turned off shows no mode.", ""},
+      {{"/D1", "/R90", "/r180"}, "Cannot use switch R twice - \"90\" and \"180\".", ""},
   };
   for (const auto& [arguments, line, reason] : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));
@@ -141,7 +155,7 @@ TEST(Driver, ListingRunNamesUnknownSwitches) {
       {{"/Q", "--dry-run"}, {"unknown switch \"--dry-run\" ignored; did you mean /T?"}},
       {{"/Q", "--refresh=59.94"}, {"unknown switch \"--refresh=59.94\" ignored; did you mean /F59.94?"}},
       {{"/Q", "-V"}, {"unknown switch \"-V\" ignored; did you mean --version?"}},
-      {{"/Q", "/Zoom"}, {"unknown switch \"/Zoom\" ignored" + lists}},
+      {{"/Q", "/Coom"}, {"unknown switch \"/Coom\" ignored" + lists}},
       // Y is missing beside D and X, and U is next to it; H takes no number.
       {{"/Q", "/D1", "/X1024", "/U768"},
        {"unknown switch \"/U768\" ignored; did you mean /Y768?",
@@ -199,7 +213,7 @@ TEST(Driver, HelpWordsWriteTheWholeUsage) {
       {{"-?"}, help},
       {{"/?"}, help},
       {{"/D0", "/X800", "/Y600", "--help"}, help},
-      {{"/J", "/Z", "-?"}, help},
+      {{"/J", "/C", "-?"}, help},
       {{"/H", "/?"}, help},
       {{"-HELP"}, Usage},
       {{"/help"}, Usage},
@@ -234,7 +248,9 @@ TEST(Driver, UnusedChangeSwitchesSayWhy) {
       {{"/X800", "/X1024", "--dry-run"},
        Program + ": unknown switch \"--dry-run\" ignored; did you mean /T?\r\n" + Program +
            ": no change made: /D /Y are missing" + missing},
-      {{"/Z"}, Program + ": unknown switch \"/Z\" ignored; " + Program + " --help lists the switches\r\n"},
+      {{"/C"}, Program + ": unknown switch \"/C\" ignored; " + Program + " --help lists the switches\r\n"},
+      {{"/R90"}, Program + ": no change made: /D is missing (a change names its device with /D)\r\n"},
+      {{"/P1", "/D1", "/E0"}, Program + ": /D /E ignored: /P is given\r\n"},
       {{"foo"}, ""},
       {{"--dry-run"}, Program + ": unknown switch \"--dry-run\" ignored; did you mean /T?\r\n"},
       {{"/D1", "/X800", "/Y600", "/F60"}, ""},

@@ -119,4 +119,39 @@ TEST(ResizeInLayout, Table) {
   }
 }
 
+struct RemovalCase {
+  const char* What;
+  Rects Before;
+  std::size_t Removed;
+  std::size_t Anchor;
+  std::optional<Rects> After;  // the removed one as it was; nullopt: refused
+};
+
+TEST(RemoveFromLayout, Table) {
+  const RemovalCase cases[] = {
+      {"middle of a row: the right one closes the gap",
+       {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {3200, 0, 1024, 768}}, 1, 0,
+       Rects{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {1920, 0, 1024, 768}}},
+      {"last of a row: nothing moves",
+       {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, 1, 0,
+       Rects{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}},
+      {"left of the primary: the primary keeps its corner, nothing else moves",
+       {{-1280, 0, 1280, 1024}, {0, 0, 1920, 1080}, {1920, 0, 1024, 768}}, 0, 1,
+       Rects{{-1280, 0, 1280, 1024}, {0, 0, 1920, 1080}, {1920, 0, 1024, 768}}},
+      {"middle of a column: the one below moves up",
+       {{0, 0, 1024, 768}, {0, 768, 1024, 768}, {0, 1536, 800, 600}}, 1, 0,
+       Rects{{0, 0, 1024, 768}, {0, 768, 1024, 768}, {0, 768, 800, 600}}},
+      {"a mirror member: its twin keeps the place",
+       {{0, 0, 1024, 768}, {1024, 0, 800, 600}, {1024, 0, 800, 600}, {1824, 0, 640, 480}}, 1, 0,
+       Rects{{0, 0, 1024, 768}, {1024, 0, 800, 600}, {1024, 0, 800, 600}, {1824, 0, 640, 480}}},
+      {"the anchor itself: refused", {{0, 0, 1024, 768}, {1024, 0, 1024, 768}}, 0, 0, std::nullopt},
+      {"rotated middle of a staggered row: the right one closes up, top kept",
+       {{0, 0, 1920, 1080}, {1920, 0, 1080, 1920}, {3000, 200, 1280, 1024}}, 1, 0,
+       Rects{{0, 0, 1920, 1080}, {1920, 0, 1080, 1920}, {1920, 200, 1280, 1024}}},
+  };
+  for (const RemovalCase& c : cases) {
+    EXPECT_EQ(RemoveFromLayout(c.Before, c.Removed, c.Anchor), c.After) << c.What;
+  }
+}
+
 }  // namespace

@@ -33,10 +33,13 @@ constexpr DWORD DISPLAY_DEVICE_MIRRORING_DRIVER = 0x08;
 constexpr DWORD DISPLAY_DEVICE_VGA_COMPATIBLE = 0x10;
 
 constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFF;
+constexpr DWORD CDS_UPDATEREGISTRY = 0x01;
 constexpr DWORD CDS_TEST = 0x02;
 constexpr DWORD CDS_SET_PRIMARY = 0x10;
+constexpr DWORD CDS_NORESET = 0x10000000;
 
 constexpr DWORD DM_POSITION = 0x00000020;
+constexpr DWORD DM_DISPLAYORIENTATION = 0x00000080;
 constexpr DWORD DM_BITSPERPEL = 0x00040000;
 constexpr DWORD DM_PELSWIDTH = 0x00080000;
 constexpr DWORD DM_PELSHEIGHT = 0x00100000;
@@ -44,6 +47,12 @@ constexpr DWORD DM_DISPLAYFLAGS = 0x00200000;
 constexpr DWORD DM_DISPLAYFREQUENCY = 0x00400000;
 
 constexpr DWORD DM_INTERLACED = 0x00000002;  // in dmDisplayFlags
+
+// dmDisplayOrientation: the picture turned clockwise by 0, 90, 180 or 270 degrees.
+constexpr DWORD DMDO_DEFAULT = 0;
+constexpr DWORD DMDO_90 = 1;
+constexpr DWORD DMDO_180 = 2;
+constexpr DWORD DMDO_270 = 3;
 
 constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
 constexpr LONG DISP_CHANGE_RESTART = 1;
@@ -108,18 +117,23 @@ static_assert(offsetof(DisplayDeviceShortA, DeviceName) == 4);
 static_assert(offsetof(DisplayDeviceShortA, DeviceString) == 36);
 static_assert(offsetof(DisplayDeviceShortA, StateFlags) == 164);
 
-// What a mode record cannot carry: its exact refresh rate and which mode it is. A service
-// outside Windows hands these over the way a Windows driver hands over its private data: in
-// the dmDriverExtra bytes right behind the record (at dmSize), when the caller offers at least
-// this many there; it then sets dmDriverExtra to this size. A change may carry them the same
-// way, to ask for an exact rate.
+// What a mode record cannot carry: its exact refresh rate, which mode it is, and where the
+// compositor divides the desktop by a scale, the scale and the logical size the monitor takes.
+// A service outside Windows hands these over the way a Windows driver hands over its private
+// data: in the dmDriverExtra bytes right behind the record (at dmSize), when the caller offers
+// at least this many there; it then sets dmDriverExtra to this size. A change may carry them
+// the same way, to ask for an exact rate or a scale.
 struct DisplayModeDetails {
   DWORD RefreshMilliHz;  // the exact refresh rate, mHz
   DWORD Flags;           // MODE_DETAIL_*
+  DWORD ScaleMilli;      // the current mode's scale, 1/1000 (1500: 150 %); 0: the service has none
+  DWORD LogicalWidth;    // the current mode's size on the desktop in its logical units; 0: the
+  DWORD LogicalHeight;   // record's dmPelsWidth and dmPelsHeight
 };
 constexpr DWORD MODE_DETAIL_CURRENT = 0x1;     // a listed mode: the device's current one
 constexpr DWORD MODE_DETAIL_PREFERRED = 0x2;   // a listed mode: the one the monitor prefers
 constexpr DWORD MODE_DETAIL_EXACT_RATE = 0x4;  // a change: match RefreshMilliHz to 0.01 Hz
+constexpr DWORD MODE_DETAIL_SCALE = 0x8;       // a change: set the scale to ScaleMilli
 
 // A mode record with the room for its details behind it.
 struct DetailedDevMode {
@@ -127,7 +141,7 @@ struct DetailedDevMode {
   DisplayModeDetails Details;
 };
 
-static_assert(sizeof(DisplayModeDetails) == 8);
+static_assert(sizeof(DisplayModeDetails) == 20);
 static_assert(offsetof(DetailedDevMode, Details) == sizeof(DEVMODEA));
 
 #ifdef _WIN32
@@ -142,6 +156,7 @@ static_assert(offsetof(DEVMODEA, dmSize) == 36);
 static_assert(offsetof(DEVMODEA, dmDriverExtra) == 38);
 static_assert(offsetof(DEVMODEA, dmFields) == 40);
 static_assert(offsetof(DEVMODEA, dmPosition) == 44);
+static_assert(offsetof(DEVMODEA, dmDisplayOrientation) == 52);
 static_assert(offsetof(DEVMODEA, dmBitsPerPel) == 104);
 static_assert(offsetof(DEVMODEA, dmPelsWidth) == 108);
 static_assert(offsetof(DEVMODEA, dmPelsHeight) == 112);
@@ -169,10 +184,15 @@ BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA*
 // ENUM_CURRENT_SETTINGS. Zero: no such mode; *mode is then the service's business.
 BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode);
 
-// Three uses: (mode, flags 0) changes the device's mode; (mode, CDS_TEST) makes every check
-// of that change and changes nothing; (null, CDS_SET_PRIMARY) makes the device primary. A
-// refresh rate is asked for only when DM_DISPLAYFREQUENCY is in the mode's fields.
-// DISP_CHANGE_SUCCESSFUL (0) or a DISP_CHANGE_* failure.
+// The uses, as user32's: (mode, flags 0) changes the device's mode; (mode, CDS_TEST) makes
+// every check of that change and changes nothing; (null, CDS_SET_PRIMARY) makes the device
+// primary. A refresh rate is asked for only when DM_DISPLAYFREQUENCY is in the mode's fields,
+// a rotation only with DM_DISPLAYORIENTATION, and dmPelsWidth and dmPelsHeight are the size
+// the desktop shows after the change (a mode turned by 90 or 270 degrees swaps them). A mode
+// with DM_POSITION and width and height 0 turns the device off (detaches it); a size and a
+// position for a device that is off turn it on. Those two are staged with
+// CDS_UPDATEREGISTRY | CDS_NORESET and made by the call with no device and no mode, which
+// applies what was staged. DISP_CHANGE_SUCCESSFUL (0) or a DISP_CHANGE_* failure.
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags,
                               LPVOID parameter);
 

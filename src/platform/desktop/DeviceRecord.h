@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "../DisplayService.h"
 
@@ -40,13 +41,65 @@ inline void MakeCurrentModeRecord(DEVMODEA& record, LONG x, LONG y) {
   record.dmPosition = {x, y};
 }
 
+// What a current mode shows beyond its record: the rotation, and where the compositor divides
+// the desktop by a scale, the scale (1/1000) and the logical size the monitor takes there.
+struct CurrentPlacement {
+  DWORD Orientation = DMDO_DEFAULT;  // DMDO_*
+  DWORD ScaleMilli = 0;              // 0: the service has no scale
+  DWORD LogicalWidth = 0;            // 0: the record's size
+  DWORD LogicalHeight = 0;
+};
+
 // Writes a mode's details behind its record when the caller offered room for them
 // (dmDriverExtra), and says so in dmDriverExtra; a caller that offered none gets none.
-inline void FillModeDetails(DEVMODEA& record, DWORD refreshMilliHz, DWORD detailFlags) {
+inline void FillModeDetails(DEVMODEA& record, DWORD refreshMilliHz, DWORD detailFlags, DWORD scaleMilli = 0,
+                            DWORD logicalWidth = 0, DWORD logicalHeight = 0) {
   if (record.dmDriverExtra < sizeof(DisplayModeDetails)) return;
-  const DisplayModeDetails details{refreshMilliHz, detailFlags};
+  const DisplayModeDetails details{refreshMilliHz, detailFlags, scaleMilli, logicalWidth, logicalHeight};
   std::memcpy(reinterpret_cast<BYTE*>(&record) + record.dmSize, &details, sizeof details);
   record.dmDriverExtra = sizeof details;
+}
+
+// Makes a filled current-mode record (MakeCurrentModeRecord) show its rotation, and its scale
+// and logical size in the details: dmPelsWidth and dmPelsHeight become the size the monitor
+// shows on the desktop, a mode turned by 90 or 270 degrees swapped, as user32 reports them.
+inline void ShowPlacement(DEVMODEA& record, const CurrentPlacement& placement) {
+  record.dmFields |= DM_DISPLAYORIENTATION;
+  record.dmDisplayOrientation = placement.Orientation;
+  if (placement.Orientation == DMDO_90 || placement.Orientation == DMDO_270) {
+    std::swap(record.dmPelsWidth, record.dmPelsHeight);
+  }
+  if (record.dmDriverExtra < sizeof(DisplayModeDetails)) return;
+  DisplayModeDetails details;
+  std::memcpy(&details, reinterpret_cast<const BYTE*>(&record) + record.dmSize, sizeof details);
+  details.ScaleMilli = placement.ScaleMilli;
+  details.LogicalWidth = placement.LogicalWidth;
+  details.LogicalHeight = placement.LogicalHeight;
+  std::memcpy(reinterpret_cast<BYTE*>(&record) + record.dmSize, &details, sizeof details);
+}
+
+// Whether a change turns the device off: a position and a size of 0 by 0, as Windows detaches.
+inline bool TurnsOff(const DEVMODEA& request) {
+  const DWORD fields = DM_POSITION | DM_PELSWIDTH | DM_PELSHEIGHT;
+  return (request.dmFields & fields) == fields && request.dmPelsWidth == 0 && request.dmPelsHeight == 0;
+}
+
+// The rotation a change asks for (DMDO_*), or keep when it asks none.
+inline DWORD OrientationAsked(const DEVMODEA& request, DWORD keep) {
+  return (request.dmFields & DM_DISPLAYORIENTATION) != 0 ? request.dmDisplayOrientation : keep;
+}
+
+// Whether a rotation turns the picture on its side, so the mode's width is the desktop's height.
+inline bool Sideways(DWORD orientation) { return orientation == DMDO_90 || orientation == DMDO_270; }
+
+// The scale a change asks for in 1/1000, carried in its details with MODE_DETAIL_SCALE.
+inline bool ScaleAsked(const DEVMODEA& request, std::int64_t& scaleMilli) {
+  if (request.dmDriverExtra < sizeof(DisplayModeDetails)) return false;
+  DisplayModeDetails details;
+  std::memcpy(&details, reinterpret_cast<const BYTE*>(&request) + request.dmSize, sizeof details);
+  if ((details.Flags & MODE_DETAIL_SCALE) == 0) return false;
+  scaleMilli = details.ScaleMilli;
+  return true;
 }
 
 // The exact rate a change asks for, in mHz: present only when the request carries its details

@@ -143,9 +143,11 @@ struct Search {
   }
 };
 
-// ResizeInLayout over rectangles that are all different.
+// ResizeInLayout over rectangles that are all different; with removing, RemoveFromLayout, the
+// changed one shrinking to nothing and keeping no contact.
 std::optional<std::vector<LayoutRect>> PlaceDistinct(const std::vector<LayoutRect>& rects, std::size_t changed,
-                                                     std::int32_t width, std::int32_t height, std::size_t anchor) {
+                                                     std::int32_t width, std::int32_t height, std::size_t anchor,
+                                                     bool removing = false) {
   const std::size_t count = rects.size();
   Search search;
   for (const LayoutRect& rect : rects) search.Before.push_back(BoxOf(rect));
@@ -193,6 +195,10 @@ std::optional<std::vector<LayoutRect>> PlaceDistinct(const std::vector<LayoutRec
     if (next < count && !queued[next]) queued[next] = true, queue.push_back(next);
   }
 
+  // A monitor taken away keeps no contact: the others keep theirs among themselves.
+  if (removing) {
+    for (std::size_t i = 0; i < count; ++i) search.TouchedBefore[i][changed] = search.TouchedBefore[changed][i] = false;
+  }
   search.After = search.Before;
   search.After[changed] = resized;
   search.Placed.assign(count, false);
@@ -211,6 +217,23 @@ std::optional<std::vector<LayoutRect>> PlaceDistinct(const std::vector<LayoutRec
   return result;
 }
 
+// Whether the rectangles, leaving out skip, form one piece through their contacts and overlaps.
+bool InOnePiece(const std::vector<LayoutRect>& rects, std::size_t skip) {
+  std::vector<std::size_t> reached;
+  for (std::size_t i = 0; i < rects.size() && reached.empty(); ++i) {
+    if (i != skip) reached.push_back(i);
+  }
+  for (std::size_t next = 0; next < reached.size(); ++next) {
+    const Box from = BoxOf(rects[reached[next]]);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      if (i == skip || std::find(reached.begin(), reached.end(), i) != reached.end()) continue;
+      const Box to = BoxOf(rects[i]);
+      if (BoxesTouch(from, to) || BoxesOverlap(from, to) || rects[i] == rects[reached[next]]) reached.push_back(i);
+    }
+  }
+  return reached.size() + (skip < rects.size() ? 1 : 0) == rects.size();
+}
+
 }  // namespace
 
 std::vector<std::size_t> MirrorGroup(const std::vector<LayoutRect>& rects, std::size_t member) {
@@ -219,6 +242,28 @@ std::vector<std::size_t> MirrorGroup(const std::vector<LayoutRect>& rects, std::
     if (rects[i] == rects[member]) group.push_back(i);
   }
   return group;
+}
+
+std::optional<std::vector<LayoutRect>> RemoveFromLayout(const std::vector<LayoutRect>& rects, std::size_t removed,
+                                                        std::size_t anchor) {
+  if (removed >= rects.size() || anchor >= rects.size() || removed == anchor) return std::nullopt;
+  // A mirror member leaves its group's place to the others: nothing moves.
+  if (MirrorGroup(rects, removed).size() > 1) return rects;
+  std::vector<LayoutRect> distinct;
+  std::vector<std::size_t> groupOf;
+  for (const LayoutRect& rect : rects) {
+    const auto found = std::find(distinct.begin(), distinct.end(), rect);
+    groupOf.push_back(std::size_t(found - distinct.begin()));
+    if (found == distinct.end()) distinct.push_back(rect);
+  }
+  const auto placed = PlaceDistinct(distinct, groupOf[removed], 0, 0, groupOf[anchor], true);
+  if (!placed) return std::nullopt;
+  std::vector<LayoutRect> result;
+  for (std::size_t group : groupOf) result.push_back((*placed)[group]);
+  result[removed] = rects[removed];
+  // The gap closed or not at all: a desktop in one piece stays in one piece.
+  if (InOnePiece(rects, rects.size()) && !InOnePiece(result, removed)) return std::nullopt;
+  return result;
 }
 
 std::optional<std::vector<LayoutRect>> ResizeInLayout(const std::vector<LayoutRect>& rects, std::size_t changed,

@@ -37,3 +37,12 @@ std::vector<std::size_t> MirrorGroup(const std::vector<LayoutRect>& rects, std::
 // 32-bit range.
 std::optional<std::vector<LayoutRect>> ResizeInLayout(const std::vector<LayoutRect>& rects, std::size_t changed,
                                                       std::int32_t width, std::int32_t height, std::size_t anchor);
+
+// The layout after rects[removed] is turned off: the monitors beyond its right (bottom) edge
+// close the gap by its width (height), every other pair that touched still touches, no two
+// overlap that did not, and rects[anchor] keeps its corner. A mirror member's group keeps its
+// place. The result has rects' size and order, rects[removed] as it was. Empty ("refused")
+// for the anchor, or when a desktop in one piece would not stay in one piece.
+std::optional<std::vector<LayoutRect>> RemoveFromLayout(const std::vector<LayoutRect>& rects, std::size_t removed,
+                                                        std::size_t anchor);
+

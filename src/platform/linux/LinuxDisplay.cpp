@@ -1,6 +1,9 @@
 // The Linux product's display service: the three display calls, forwarded to the service
 // chosen once per run. Only the choice belongs here; each service lives in its own folder.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "../Console.h"
@@ -140,7 +143,52 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
   return x11::EnumDisplaySettingsA(deviceName, modeNumber, mode);
 }
 
+namespace {
+
+// A change staged with CDS_NORESET, as user32 keeps one until the call that applies it: the
+// device's name, and its record with the details behind it.
+struct StagedChange {
+  std::string Name;
+  DetailedDevMode Mode;
+};
+std::optional<StagedChange> Staged;
+
+LONG ForwardChange(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter);
+
+// Keeps a change to apply later. One device at a time: a second device is refused until the
+// services take a whole desk in one configuration.
+LONG StageChange(LPCSTR deviceName, const DEVMODEA& mode) {
+  if (Staged && Staged->Name != deviceName) return DISP_CHANGE_BADPARAM;
+  StagedChange change{deviceName, {}};
+  const std::size_t extra = std::min<std::size_t>(mode.dmDriverExtra, sizeof(DisplayModeDetails));
+  if (mode.dmSize != sizeof(DEVMODEA)) return DISP_CHANGE_BADPARAM;
+  std::memcpy(&change.Mode, &mode, sizeof(DEVMODEA) + extra);
+  change.Mode.Mode.dmDriverExtra = static_cast<WORD>(extra);
+  Staged = std::move(change);
+  return DISP_CHANGE_SUCCESSFUL;
+}
+
+}  // namespace
+
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter) {
+  // No device and no mode: what was staged is applied; nothing staged is nothing to do.
+  if (deviceName == nullptr && mode == nullptr && (flags & (CDS_SET_PRIMARY | CDS_TEST | CDS_NORESET)) == 0) {
+    if (!Staged) return DISP_CHANGE_SUCCESSFUL;
+    StagedChange change = std::move(*Staged);
+    Staged.reset();
+    return ForwardChange(change.Name.c_str(), &change.Mode.Mode, window, 0, parameter);
+  }
+  if ((flags & CDS_NORESET) != 0 && (flags & CDS_TEST) == 0) {
+    if (deviceName == nullptr || mode == nullptr) return DISP_CHANGE_BADPARAM;
+    return StageChange(deviceName, *mode);
+  }
+  // The services keep no registry of their own: what they set is what their desktop keeps.
+  return ForwardChange(deviceName, mode, window, flags & ~CDS_UPDATEREGISTRY, parameter);
+}
+
+namespace {
+
+LONG ForwardChange(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter) {
   switch (Chosen()) {
     case Service::Kde: return kde::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
     case Service::Wlroots: return wlroots::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
@@ -152,3 +200,5 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DW
   if (result != DISP_CHANGE_SUCCESSFUL && x11::OnXwayland()) ExplainXwaylandRefusal();
   return result;
 }
+
+}  // namespace

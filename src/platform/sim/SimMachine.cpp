@@ -32,6 +32,10 @@ struct SimMode {
   DWORD Fields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
   LONG X = 0;
   LONG Y = 0;
+  DWORD Orientation = 0;  // DMDO_*; in the record when "fields" has DM_DISPLAYORIENTATION
+  DWORD ScaleMilli = 0;   // the current mode's details: "scale_milli", "logical_width", ...
+  DWORD LogicalWidth = 0;
+  DWORD LogicalHeight = 0;
 };
 
 struct SimDevice {
@@ -52,6 +56,8 @@ SimDevices Before;
 std::optional<SimDevices> AfterChange;
 bool Changed = false;
 int LogFile = -1;
+// The device whose change was staged (CDS_NORESET) and waits for the call that applies it.
+std::optional<std::string> Staged;
 
 [[noreturn]] void FixtureError(const std::string& why) {
   const std::string text = "tavelon-sim: unusable machine fixture: " + why + "\n";
@@ -124,6 +130,10 @@ SimMode ModeOf(const json& object) {
   mode.Fields = Unsigned(object, "fields", mode.Fields);
   mode.X = Signed(object, "x");
   mode.Y = Signed(object, "y");
+  mode.Orientation = Unsigned(object, "orientation", 0);
+  mode.ScaleMilli = Unsigned(object, "scale_milli", 0);
+  mode.LogicalWidth = Unsigned(object, "logical_width", 0);
+  mode.LogicalHeight = Unsigned(object, "logical_height", 0);
   return mode;
 }
 
@@ -200,8 +210,9 @@ void FillMode(const SimMode& from, DEVMODEA& mode) {
   mode.dmPelsWidth = from.Width;
   mode.dmPelsHeight = from.Height;
   mode.dmDisplayFrequency = from.Frequency;
+  mode.dmDisplayOrientation = from.Orientation;
   if (from.Interlaced) mode.dmDisplayFlags = DM_INTERLACED;
-  FillModeDetails(mode, from.RefreshMilliHz, from.DetailFlags);
+  FillModeDetails(mode, from.RefreshMilliHz, from.DetailFlags, from.ScaleMilli, from.LogicalWidth, from.LogicalHeight);
 }
 
 // A change's mode as logged; an exact rate it carries in its details is logged as exact_mhz.
@@ -213,6 +224,9 @@ json ModeJson(const DEVMODEA& mode) {
                  {"driver_extra", mode.dmDriverExtra}};
   std::int64_t exactMilliHz = 0;
   if (ExactRateAsked(mode, exactMilliHz)) logged["exact_mhz"] = exactMilliHz;
+  if ((mode.dmFields & DM_DISPLAYORIENTATION) != 0) logged["orientation"] = mode.dmDisplayOrientation;
+  std::int64_t scaleMilli = 0;
+  if (ScaleAsked(mode, scaleMilli)) logged["scale_milli"] = scaleMilli;
   return logged;
 }
 
@@ -264,7 +278,21 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
   LoadMachine();
   const SimDevice* device = DeviceNamed(deviceName);
   LONG result = DISP_CHANGE_BADPARAM;
-  if (device != nullptr) result = mode != nullptr ? device->ChangeResult : device->PrimaryResult;
+  const bool applyStaged = deviceName == nullptr && mode == nullptr;
+  if (applyStaged) {
+    // The staged change is made now, and answered as its device's change is.
+    const SimDevice* staged = Staged ? DeviceNamed(Staged->c_str()) : nullptr;
+    result = staged != nullptr ? staged->ChangeResult : DISP_CHANGE_BADPARAM;
+    Staged.reset();
+  } else if (device != nullptr) {
+    result = mode != nullptr ? device->ChangeResult : device->PrimaryResult;
+  }
+  // A staged change waits for the call that applies it: it is kept, and changes nothing yet.
+  const bool staging = (flags & CDS_NORESET) != 0 && device != nullptr && mode != nullptr;
+  if (staging) {
+    Staged = device->Name;
+    result = DISP_CHANGE_SUCCESSFUL;
+  }
   if (Logging()) {
     Log({{"call", "ChangeDisplaySettingsExA"},
          {"name", TextOf(deviceName != nullptr ? deviceName : "")},
@@ -273,6 +301,6 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
          {"result", result}});
   }
   // A tested change changes nothing.
-  if (result == DISP_CHANGE_SUCCESSFUL && (flags & CDS_TEST) == 0) Changed = true;
+  if (result == DISP_CHANGE_SUCCESSFUL && (flags & CDS_TEST) == 0 && !staging) Changed = true;
   return result;
 }
