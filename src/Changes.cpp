@@ -188,14 +188,16 @@ POINTL PlaceAtRightEdge() {
   for (std::int32_t number = 0; number <= LastDeviceIndex; ++number) {
     if ((DisplayTable[number].StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) == 0) continue;
     QueryMode(DisplayTable[number], ENUM_CURRENT_SETTINGS);
-    if (!LastCallOk || (CurrentMode.dmFields & DM_POSITION) == 0) continue;
+    if (!LastCallOk) continue;
+    // A record without a position is a desktop of one, at the origin.
+    const POINTL at = (CurrentMode.dmFields & DM_POSITION) != 0 ? CurrentMode.dmPosition : POINTL{0, 0};
     const DisplayModeDetails* details = QueriedDetails();
     const std::int64_t width =
         details != nullptr && details->LogicalWidth != 0 ? details->LogicalWidth : CurrentMode.dmPelsWidth;
-    const std::int64_t edge = std::int64_t(CurrentMode.dmPosition.x) + width;
+    const std::int64_t edge = std::int64_t(at.x) + width;
     right = any ? std::max(right, edge) : edge;
     any = true;
-    if (IsPrimary(number)) top = CurrentMode.dmPosition.y;
+    if (IsPrimary(number)) top = at.y;
   }
   const auto clamp = [](std::int64_t value) {
     return static_cast<LONG>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));

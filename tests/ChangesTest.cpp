@@ -95,7 +95,7 @@ TEST(Resolution, RateAloneKeepsTheCurrentSize) {
   const std::uint32_t withRate = 1835040 | 0x00400000;  // the current fields and DM_DISPLAYFREQUENCY
   const std::tuple<std::vector<std::string>, std::string, std::uint32_t, std::uint32_t, std::uint32_t> cases[] = {
       {{"/Q", "/D1", "/F75"}, "Changing resolution to 800x600 at 75 Hz on device 1", 75, 0, 0},
-      {{"/Q", "/D1", "/F59.94"}, "Changing resolution to 800x600 at 59.94 Hz on device 1", 60, 59940, 8},
+      {{"/Q", "/D1", "/F59.94"}, "Changing resolution to 800x600 at 59.94 Hz on device 1", 60, 59940, 20},
       {{"/Q", "/T", "/D1", "/F75"}, "Testing resolution 800x600 at 75 Hz on device 1", 75, 0, 0},
   };
   for (const auto& [arguments, announce, frequency, exactMilliHz, extra] : cases) {

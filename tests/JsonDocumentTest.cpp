@@ -30,8 +30,16 @@ json Mode(std::uint32_t width, std::uint32_t height) {
 }
 
 json CurrentMode(std::uint32_t width, std::uint32_t height, const json& position) {
-  return {{"width", width},          {"height", height}, {"bits", 32}, {"refresh", 60},
-          {"refresh_exact", 59.94}, {"position", position}};
+  return {{"width", width},          {"height", height},   {"bits", 32},      {"refresh", 60},
+          {"refresh_exact", 59.94}, {"position", position}, {"rotation", 0}, {"scale", nullptr},
+          {"logical_size", {{"width", width}, {"height", height}}}};
+}
+
+// A device's state read back after a change: on with its mode.
+json SetMode(std::uint32_t width, std::uint32_t height) {
+  json set = {{"enabled", true}};
+  set.update(CurrentMode(width, height, nullptr));
+  return set;
 }
 
 json Flags(std::uint32_t value) {
@@ -43,9 +51,11 @@ json Result(const json& name, std::int32_t code) { return {{"name", name}, {"cod
 // Two devices: DP-1, primary, and HDMI-1, off, whose current mode cannot be read.
 json Devices() {
   return json::array({{{"number", 0}, {"name", "DP-1"}, {"description", "Example Monitor"}, {"flags", Flags(5)},
+                       {"enabled", true}, {"mirror_group", 0},
                        {"current", CurrentMode(1920, 1080, {{"x", 0}, {"y", 0}})},
                        {"modes", {Mode(1920, 1080), Mode(1280, 720)}}},
                       {{"number", 1}, {"name", "HDMI-1"}, {"description", ""}, {"flags", Flags(0)},
+                       {"enabled", false}, {"mirror_group", nullptr},
                        {"current", nullptr}, {"modes", json::array()}}});
 }
 
@@ -54,9 +64,10 @@ json Listing() { return {{"devices", Devices()}}; }
 // What /J /Q /D1 /X1024 /Y768 writes.
 json Change() {
   return {{"change",
-           {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", nullptr}, {"test", false},
+           {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", nullptr}, {"enabled", nullptr},
+            {"rotation", nullptr}, {"scale", nullptr}, {"test", false},
             {"current", CurrentMode(800, 600, nullptr)}, {"result", Result("DISP_CHANGE_SUCCESSFUL", 0)},
-            {"set", CurrentMode(1024, 768, nullptr)}}}};
+            {"set", SetMode(1024, 768)}}}};
 }
 
 // What /J /P1 writes.
@@ -130,6 +141,22 @@ TEST(JsonSchema, DocumentsKeepOrBreakOneRule) {
       // What the program writes.
       {"listing", Written(Listing()), ""},
       {"change alone (/Q)", Written(Change()), ""},
+      {"a device turned off (/E0), read back off",
+       Written(With(With(With(With(Change(), "/change/enabled", false), "/change/width", 0), "/change/height", 0),
+                    "/change/set", {{"enabled", false}})),
+       ""},
+      {"a device read back off with a mode", Written(With(Change(), "/change/set/enabled", false)), "$.change.set"},
+      {"rotated and scaled (/R90 /Z1.5)",
+       Written(With(With(With(With(Change(), "/change/rotation", 90), "/change/scale", 1.5), "/change/set/rotation", 90),
+                    "/change/set/scale", 1.5)),
+       ""},
+      {"a rotation no desktop has", Written(With(Change(), "/change/rotation", 45)), "$.change.rotation"},
+      {"a scale of 0", Written(With(Change(), "/change/set/scale", 0)), "$.change.set"},
+      {"a listing without enabled", Written(Without(Listing(), "/devices/0/enabled")), "$.devices[0]"},
+      {"a mirror group past the devices", Written(With(Listing(), "/devices/0/mirror_group", 11)),
+       "$.devices[0].mirror_group"},
+      {"a current mode without its logical size", Written(Without(Listing(), "/devices/0/current/logical_size")),
+       "$.devices[0].current"},
       {"listing, change at a rate, a result with no name", Written(changeAfterListing), ""},
       {"primary change and the listing after it", Written(PrimaryChange()), ""},
       {"the short usage (/J /H)", Written(ShortUsage()), ""},

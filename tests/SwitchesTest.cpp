@@ -122,7 +122,7 @@ TEST(ExactRate, Table) {
     ASSERT_EQ(changes.size(), 1u);
     const json& mode = changes[0].at("mode");
     EXPECT_EQ(mode.contains("exact_mhz"), c.ExactMilliHz != 0);
-    EXPECT_EQ(mode.at("driver_extra"), c.ExactMilliHz != 0 ? 8 : 0);
+    EXPECT_EQ(mode.at("driver_extra"), c.ExactMilliHz != 0 ? 20 : 0);
     if (c.ExactMilliHz != 0) {
       EXPECT_EQ(mode.at("exact_mhz"), c.ExactMilliHz);
     }
@@ -216,7 +216,14 @@ TEST(JsonListing, DevicesModesAndFlags) {
   EXPECT_EQ(devices[0].at("description"), "Example Display Adapter");
   EXPECT_EQ(devices[0].at("flags"), json({{"value", 5}, {"attached", true}, {"primary", true}}));
   EXPECT_EQ(devices[0].at("current"), json({{"width", 1024}, {"height", 768}, {"bits", 32}, {"refresh", 60},
-                                            {"refresh_exact", 60.0}, {"position", nullptr}}));
+                                            {"refresh_exact", 60.0}, {"position", nullptr}, {"rotation", nullptr},
+                                            {"scale", nullptr}, {"logical_size", {{"width", 1024}, {"height", 768}}}}));
+  EXPECT_EQ(devices[0].at("enabled"), true);
+  EXPECT_EQ(devices[2].at("enabled"), false);
+  // No position: no place on the desk to share.
+  EXPECT_EQ(devices[0].at("mirror_group"), nullptr);
+  EXPECT_EQ(devices[1].at("mirror_group"), 1);
+  EXPECT_EQ(devices[2].at("mirror_group"), nullptr);
   ASSERT_EQ(devices[0].at("modes").size(), 9u);
   EXPECT_EQ(devices[0].at("modes")[1], ModeOf(640, 480, 16, 60));
   EXPECT_EQ(devices[1].at("flags"), json({{"value", 1}, {"attached", true}, {"primary", false}}));
@@ -245,20 +252,53 @@ TEST(JsonListing, ActionsAndRefusals) {
     std::size_t Listings;  // devices listed: none, "devices", or both
   };
   const json result0 = {{"name", "DISP_CHANGE_SUCCESSFUL"}, {"code", 0}};
-  const json current1 = {{"width", 800}, {"height", 600}, {"bits", 16}, {"refresh", 60}, {"refresh_exact", 60.0},
-                         {"position", {{"x", 1024}, {"y", 0}}}};
+  const json current1 = {{"width", 800},
+                         {"height", 600},
+                         {"bits", 16},
+                         {"refresh", 60},
+                         {"refresh_exact", 60.0},
+                         {"position", {{"x", 1024}, {"y", 0}}},
+                         {"rotation", nullptr},
+                         {"scale", nullptr},
+                         {"logical_size", {{"width", 800}, {"height", 600}}}};
+  json set1 = {{"enabled", true}};
+  set1.update(current1);
+  // Device 1 turned off: no longer attached, no current mode.
+  json offAfter = TwoDevices();
+  json off = TwoDevices();
+  off["devices"][1]["flags"] = 0;
+  off["devices"][1]["current"] = nullptr;
+  offAfter["after_change"] = off;
+  const auto change = [&](json fields, json tail) {
+    json made = std::move(fields);
+    made.update(tail);
+    return json{{"change", made}};
+  };
   const Case cases[] = {
+      {offAfter, {"/J", "/Q", "/D1", "/E0"},
+       change({{"device", 1}, {"width", 0}, {"height", 0}, {"refresh", nullptr}, {"enabled", false},
+               {"rotation", nullptr}, {"scale", nullptr}},
+              {{"test", false}, {"current", current1}, {"result", result0}, {"set", {{"enabled", false}}}}),
+       0, 0},
+      {TwoDevices(), {"/J", "/Q", "/T", "/D1", "/R90", "/Z1.25"},
+       change({{"device", 1}, {"width", 600}, {"height", 800}, {"refresh", nullptr}, {"enabled", nullptr},
+               {"rotation", 90}, {"scale", 1.25}},
+              {{"test", true}, {"current", current1}, {"result", result0}, {"set", nullptr}}),
+       0, 0},
       {TwoDevices(), {"/J", "/Q"}, nullptr, 0, 0},
       {TwoDevices(), {"/J", "/Q", "/D1", "/X1024", "/Y768", "/F75"},
-       {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", 75}, {"test", false},
-                    {"current", current1}, {"result", result0}, {"set", current1}}}},
+       {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", 75}, {"enabled", nullptr},
+                    {"rotation", nullptr}, {"scale", nullptr}, {"test", false},
+                    {"current", current1}, {"result", result0}, {"set", set1}}}},
        0, 0},
       {WithResult("change_result", -2), {"/J", "/T", "/D1", "/X1024", "/Y768"},
-       {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", nullptr}, {"test", true},
+       {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", nullptr}, {"enabled", nullptr},
+                    {"rotation", nullptr}, {"scale", nullptr}, {"test", true},
                     {"current", current1}, {"result", {{"name", "DISP_CHANGE_BADMODE"}, {"code", -2}}}, {"set", nullptr}}}},
        0, 1},
       {WithResult("change_result", 9), {"/J", "/Q", "/D1", "/X1024", "/Y768"},
-       {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", nullptr}, {"test", false},
+       {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", nullptr}, {"enabled", nullptr},
+                    {"rotation", nullptr}, {"scale", nullptr}, {"test", false},
                     {"current", current1}, {"result", {{"name", nullptr}, {"code", 9}}}, {"set", nullptr}}}},
        0, 0},
       {changed, {"/J", "/P1"}, {{"primary", {{"device", 1}, {"test", false}, {"result", result0}}}}, 0, 2},
@@ -269,8 +309,9 @@ TEST(JsonListing, ActionsAndRefusals) {
       {TwoDevices(), {"/J", "/D1", "/X99999999999", "/Y1"},
        {{"error", "Cannot use switch X - \"99999999999\" is out of range."}}, 1, 0},
       {TwoDevices(), {"/J", "/Q", "/D\\\\.\\DISPLAY2", "/X1024", "/Y768", "/F75"},
-       {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", 75}, {"test", false},
-                    {"current", current1}, {"result", result0}, {"set", current1}}}},
+       {{"change", {{"device", 1}, {"width", 1024}, {"height", 768}, {"refresh", 75}, {"enabled", nullptr},
+                    {"rotation", nullptr}, {"scale", nullptr}, {"test", false},
+                    {"current", current1}, {"result", result0}, {"set", set1}}}},
        0, 0},
       {changed, {"/J", "/Q", "/P\\\\.\\DISPLAY2"}, {{"primary", {{"device", 1}, {"test", false}, {"result", result0}}}},
        0, 0},

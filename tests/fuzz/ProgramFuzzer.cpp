@@ -42,6 +42,7 @@ struct ProgramEnded {
 };
 
 std::vector<FuzzDevice> Machine;
+const FuzzDevice* StagedDevice = nullptr;  // staged with CDS_NORESET, waiting for the apply call
 std::string CommandLine;
 std::string Out;
 std::string Err;
@@ -77,6 +78,7 @@ FuzzMode ConsumeMode(FuzzedDataProvider& data) {
 
 void BuildRun(FuzzedDataProvider& data) {
   Machine.clear();
+  StagedDevice = nullptr;
   CommandLine = "fuzz " + data.ConsumeRandomLengthString(80);
   OutLimit = data.ConsumeBool() ? data.ConsumeIntegralInRange<std::size_t>(1, 4096) : 0;
   OutError = data.PickValueInArray({101, 32, 5, 2});
@@ -169,13 +171,27 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
 std::string NoDeviceReason() { return {}; }
 
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter) {
-  CheckKnownDevice(deviceName);
   Check(window == nullptr && parameter == nullptr, "change call window and parameter");
+  // The call that applies a staged change names no device and sends no mode.
+  if (deviceName == nullptr && mode == nullptr) {
+    Check(flags == 0 && StagedDevice != nullptr && !TestMode, "an apply call follows a staged change, never in a test");
+    const FuzzDevice* staged = StagedDevice;
+    StagedDevice = nullptr;
+    return staged != nullptr ? staged->ChangeResult : DISP_CHANGE_BADPARAM;
+  }
+  CheckKnownDevice(deviceName);
   const DWORD test = TestMode ? CDS_TEST : 0;
-  Check(mode == nullptr ? flags == (CDS_SET_PRIMARY | test) : flags == test && mode->dmSize == 156,
+  const DWORD staging = CDS_UPDATEREGISTRY | CDS_NORESET;
+  Check(mode == nullptr ? flags == (CDS_SET_PRIMARY | test)
+                        : (flags == test || (flags == staging && !TestMode)) && mode->dmSize == 156,
         "change call mode and flags; a test run changes nothing");
   const FuzzDevice* device = DeviceNamed(deviceName);
   if (device == nullptr) return DISP_CHANGE_BADPARAM;
+  if (flags == staging) {
+    Check(StagedDevice == nullptr, "one device staged at a time");
+    StagedDevice = device;
+    return DISP_CHANGE_SUCCESSFUL;
+  }
   return mode != nullptr ? device->ChangeResult : device->PrimaryResult;
 }
 
@@ -209,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     exitCode = end.ExitCode;
   }
   Check(exitCode == 0 || exitCode == 1, "exit code 0 or 1");
+  Check(StagedDevice == nullptr, "a staged change is applied before the run ends");
   // Standard error: the reasons a change was not made, each one line of text naming the
   // program, then at most the failure report.
   std::string_view err = Err;
