@@ -206,7 +206,8 @@ POINTL PlaceAtRightEdge() {
 }
 
 // The mode a device turned on without /X and /Y takes: the one the monitor prefers, else the
-// largest it lists. False when it lists none.
+// largest it lists (Windows' modes do not say which one the monitor prefers, and its registry
+// keeps 0 by 0 for a device detached with CDS_UPDATEREGISTRY). False when it lists none.
 bool ChoosePreferredMode(const DisplayDeviceShortA& entry, DEVMODEA& chosen, std::int64_t& chosenMilliHz) {
   bool found = false;
   bool preferred = false;
@@ -243,7 +244,14 @@ void TurnOn(ResolutionRequest request, const DEVMODEA* current, bool sizeGiven) 
     request.Width = static_cast<std::int32_t>(chosen.dmPelsWidth);
     request.Height = static_cast<std::int32_t>(chosen.dmPelsHeight);
     if (SidewaysDegrees(request.Rotation)) std::swap(request.Width, request.Height);
-    if (request.Frequency == 0 && request.ExactMilliHz == 0) request.ExactMilliHz = chosenMilliHz;
+    // The mode's rate exactly: a whole one as a whole rate, as the record lists it.
+    if (request.Frequency == 0 && request.ExactMilliHz == 0) {
+      if (chosenMilliHz % 1000 == 0) {
+        request.Frequency = static_cast<std::int32_t>(chosenMilliHz / 1000);
+      } else {
+        request.ExactMilliHz = chosenMilliHz;
+      }
+    }
   }
   NewMode.dmPelsWidth = static_cast<DWORD>(request.Width);
   NewMode.dmPelsHeight = static_cast<DWORD>(request.Height);
