@@ -145,6 +145,75 @@ TEST_P(LayoutPromises, HoldOnRandomDesktops) {
   }
 }
 
+// A monitor turned by 90 or 270 degrees: the same rule with its width and height swapped.
+TEST_P(LayoutPromises, HoldWhenAMonitorTurns) {
+  const std::size_t count = GetParam();
+  RandomDesktops desktops(20261214 + std::uint32_t(count));
+  int failures = 0;
+  for (int round = 0; round < 20000 && failures < 5; ++round) {
+    const Rects before = desktops.Desktop(count);
+    const std::size_t changed = desktops.Pick(count);
+    const Size turned = {before[changed].Height, before[changed].Width};
+    const auto after = ResizeInLayout(before, changed, turned.Width, turned.Height, 0);
+    const std::string broken = Broken(before, changed, turned, after);
+    if (broken.empty()) continue;
+    ++failures;
+    ADD_FAILURE() << "round " << round << ": " << broken << ": " << Describe(before, changed, turned);
+  }
+}
+
+// Whether the rectangles other than skip are one piece through their contacts.
+bool OnePiece(const Rects& rects, std::size_t skip) {
+  std::vector<std::size_t> reached;
+  for (std::size_t i = 0; i < rects.size() && reached.empty(); ++i) {
+    if (i != skip) reached.push_back(i);
+  }
+  for (std::size_t next = 0; next < reached.size(); ++next) {
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      if (i == skip || std::find(reached.begin(), reached.end(), i) != reached.end()) continue;
+      if (Touch(rects[reached[next]], rects[i])) reached.push_back(i);
+    }
+  }
+  return reached.size() + 1 == rects.size();
+}
+
+// A monitor other than the primary turned off: the others keep their sizes and contacts,
+// overlap nothing, stay in one piece, and the primary keeps its corner. A refusal is allowed
+// only where no monitor could stay put or follow the gap: counted, and kept rare.
+TEST_P(LayoutPromises, HoldWhenAMonitorGoesOff) {
+  const std::size_t count = GetParam() + 1;
+  RandomDesktops desktops(20261215 + std::uint32_t(count));
+  int failures = 0;
+  int refusals = 0;
+  constexpr int Rounds = 20000;
+  for (int round = 0; round < Rounds && failures < 5; ++round) {
+    const Rects before = desktops.Desktop(count);
+    const std::size_t removed = 1 + desktops.Pick(count - 1);
+    const auto after = RemoveFromLayout(before, removed, 0);
+    std::string broken;
+    if (!after) {
+      ++refusals;
+      continue;
+    }
+    for (std::size_t i = 0; i < before.size() && broken.empty(); ++i) {
+      if ((*after)[i].Width != before[i].Width || (*after)[i].Height != before[i].Height) broken = "a size changed";
+    }
+    if ((*after)[removed] != before[removed]) broken = "the removed monitor's entry changed";
+    if ((*after)[0].X != 0 || (*after)[0].Y != 0) broken = "the primary moved";
+    for (std::size_t i = 0; i < before.size() && broken.empty(); ++i) {
+      for (std::size_t j = i + 1; j < before.size() && i != removed && j != removed; ++j) {
+        if (Overlap((*after)[i], (*after)[j])) broken = std::to_string(i) + " and " + std::to_string(j) + " overlap";
+        if (Touch(before[i], before[j]) && !Touch((*after)[i], (*after)[j])) broken = "a contact was lost";
+      }
+    }
+    if (broken.empty() && !OnePiece(*after, removed)) broken = "the desktop fell apart";
+    if (broken.empty()) continue;
+    ++failures;
+    ADD_FAILURE() << "round " << round << ": " << broken << ": " << Describe(before, removed, {0, 0});
+  }
+  EXPECT_LT(refusals, Rounds / 50) << "turning off refused too often";
+}
+
 INSTANTIATE_TEST_SUITE_P(TwoAndThreeMonitors, LayoutPromises, testing::Values(std::size_t(2), std::size_t(3)));
 
 }  // namespace

@@ -217,21 +217,69 @@ std::optional<std::vector<LayoutRect>> PlaceDistinct(const std::vector<LayoutRec
   return result;
 }
 
-// Whether the rectangles, leaving out skip, form one piece through their contacts and overlaps.
-bool InOnePiece(const std::vector<LayoutRect>& rects, std::size_t skip) {
-  std::vector<std::size_t> reached;
-  for (std::size_t i = 0; i < rects.size() && reached.empty(); ++i) {
-    if (i != skip) reached.push_back(i);
+// The rectangles, leaving out skip, in pieces: each piece the indices joined by contacts or
+// overlaps, in order of their first index.
+std::vector<std::vector<std::size_t>> Pieces(const std::vector<LayoutRect>& rects, std::size_t skip) {
+  std::vector<std::vector<std::size_t>> pieces;
+  std::vector<bool> seen(rects.size(), false);
+  for (std::size_t start = 0; start < rects.size(); ++start) {
+    if (start == skip || seen[start]) continue;
+    std::vector<std::size_t> piece = {start};
+    seen[start] = true;
+    for (std::size_t next = 0; next < piece.size(); ++next) {
+      const Box from = BoxOf(rects[piece[next]]);
+      for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (i == skip || seen[i]) continue;
+        const Box to = BoxOf(rects[i]);
+        if (BoxesTouch(from, to) || BoxesOverlap(from, to)) seen[i] = true, piece.push_back(i);
+      }
+    }
+    pieces.push_back(std::move(piece));
   }
-  for (std::size_t next = 0; next < reached.size(); ++next) {
-    const Box from = BoxOf(rects[reached[next]]);
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-      if (i == skip || std::find(reached.begin(), reached.end(), i) != reached.end()) continue;
-      const Box to = BoxOf(rects[i]);
-      if (BoxesTouch(from, to) || BoxesOverlap(from, to) || rects[i] == rects[reached[next]]) reached.push_back(i);
+  return pieces;
+}
+
+// Moves a piece cut off from the anchor's against it: the smallest move, among the gap the
+// removed monitor leaves and the line-ups of an edge of the piece with an edge of the
+// anchor's piece, after which the piece touches it and overlaps nothing but itself (skip, the
+// removed monitor, aside). False when none does.
+bool JoinPiece(std::vector<LayoutRect>& rects, std::size_t skip, const std::vector<std::size_t>& piece,
+               const std::vector<std::size_t>& anchored, const Box& gap) {
+  std::vector<Shift> moves = {{-gap.Width, 0}, {gap.Width, 0}, {0, -gap.Height}, {0, gap.Height}};
+  for (std::size_t m : piece) {
+    const Box a = BoxOf(rects[m]);
+    for (std::size_t n : anchored) {
+      const Box b = BoxOf(rects[n]);
+      for (std::int64_t dx : {b.Right() - a.X, b.X - a.Right()}) {
+        for (std::int64_t dy : {std::int64_t(0), b.Y - a.Y, b.Bottom() - a.Bottom()}) moves.push_back({dx, dy});
+      }
+      for (std::int64_t dy : {b.Bottom() - a.Y, b.Y - a.Bottom()}) {
+        for (std::int64_t dx : {std::int64_t(0), b.X - a.X, b.Right() - a.Right()}) moves.push_back({dx, dy});
+      }
     }
   }
-  return reached.size() + (skip < rects.size() ? 1 : 0) == rects.size();
+  const auto distance = [](const Shift& s) { return (s.X < 0 ? -s.X : s.X) + (s.Y < 0 ? -s.Y : s.Y); };
+  std::stable_sort(moves.begin(), moves.end(), [&](const Shift& l, const Shift& r) { return distance(l) < distance(r); });
+  for (const Shift& move : moves) {
+    bool touches = false;
+    bool overlaps = false;
+    for (std::size_t m : piece) {
+      const Box moved = {rects[m].X + move.X, rects[m].Y + move.Y, rects[m].Width, rects[m].Height};
+      if (!Fits(moved.X) || !Fits(moved.Y) || !Fits(moved.Right()) || !Fits(moved.Bottom())) overlaps = true;
+      for (std::size_t n = 0; n < rects.size(); ++n) {
+        if (n == skip || std::find(piece.begin(), piece.end(), n) != piece.end()) continue;
+        overlaps = overlaps || BoxesOverlap(moved, BoxOf(rects[n]));
+      }
+      for (std::size_t n : anchored) touches = touches || BoxesTouch(moved, BoxOf(rects[n]));
+    }
+    if (overlaps || !touches) continue;
+    for (std::size_t m : piece) {
+      rects[m].X = std::int32_t(rects[m].X + move.X);
+      rects[m].Y = std::int32_t(rects[m].Y + move.Y);
+    }
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -261,9 +309,18 @@ std::optional<std::vector<LayoutRect>> RemoveFromLayout(const std::vector<Layout
   std::vector<LayoutRect> result;
   for (std::size_t group : groupOf) result.push_back((*placed)[group]);
   result[removed] = rects[removed];
-  // The gap closed or not at all: a desktop in one piece stays in one piece.
-  if (InOnePiece(rects, rects.size()) && !InOnePiece(result, removed)) return std::nullopt;
-  return result;
+  // A desktop in one piece stays in one piece: what the gap cut off from the anchor moves
+  // against the rest, one piece at a time, nearest first.
+  if (Pieces(rects, rects.size()).size() > 1) return result;
+  for (;;) {
+    const std::vector<std::vector<std::size_t>> pieces = Pieces(result, removed);
+    if (pieces.size() <= 1) return result;
+    const auto anchored = std::find_if(pieces.begin(), pieces.end(), [&](const std::vector<std::size_t>& piece) {
+      return std::find(piece.begin(), piece.end(), anchor) != piece.end();
+    });
+    const auto cutOff = anchored == pieces.begin() ? pieces.begin() + 1 : pieces.begin();
+    if (!JoinPiece(result, removed, *cutOff, *anchored, BoxOf(rects[removed]))) return std::nullopt;
+  }
 }
 
 std::optional<std::vector<LayoutRect>> ResizeInLayout(const std::vector<LayoutRect>& rects, std::size_t changed,
