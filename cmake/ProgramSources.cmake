@@ -8,6 +8,8 @@ set(TAVELON_CORE
   ${CMAKE_CURRENT_LIST_DIR}/../src/Inventory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/Changes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/DeskSwitches.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/DeskChanges.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/ModeRequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/Devices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/Report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/TextReport.cpp

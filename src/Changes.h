@@ -11,8 +11,6 @@ extern std::int32_t TargetWidth;   // pixels
 extern std::int32_t TargetHeight;  // pixels
 extern std::int32_t TargetFrequency;  // Hz; 0: the current rate is kept
 extern bool TestMode;              // switch T: the change is tested, not made
-extern DetailedDevMode NewModeRequest;  // a change's record, and its details for an exact rate
-extern DEVMODEA& NewMode;               // the record of NewModeRequest
 extern DisplayDeviceShortA* PrimaryTarget;
 
 // Changes one device's width and height (switches D, X, Y); D names the device by its

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Changes.h"
+#include "ModeRequest.h"
 #include "Devices.h"
 #include "Report.h"
 #include "TextReport.h"
