@@ -3,6 +3,9 @@
 // compositor owns the displays, and must refuse a change rather than report a success.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "MutterRun.h"
 #include "Sim.h"
 #include "XrandrNames.h"
@@ -31,13 +34,21 @@ TEST(Xwayland, ServiceFollowsTheSessionBus) {
   EXPECT_EQ(listing.Out.find("MetaVendor"), std::string::npos) << listing.Out;
   // Every change through X11 is refused, its test too, a primary change's test among them:
   // the compositor owns the displays, and the reason says what kept tavelon from it.
-  // The device XWayland does not name primary, for a primary change the service is asked.
-  const bool firstPrimary = listing.Out.find("DISPLAY_DEVICE_PRIMARY_DEVICE") < listing.Out.find("Device Num: 1 ");
-  const std::string other = firstPrimary ? "/P1" : "/P0";
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/Q", "/D0", "/X800", "/Y600"},
-                                                    {"/Q", "/T", "/D0", "/X800", "/Y600"},
-                                                    {"/Q", other},
-                                                    {"/Q", "/T", other}}) {
+  // A device XWayland does not name primary, for a primary change the service is asked; an
+  // XWayland that lists one output only (as Mutter 48's may) has none to ask for.
+  std::vector<std::vector<std::string>> runs = {{"/Q", "/D0", "/X800", "/Y600"}, {"/Q", "/T", "/D0", "/X800", "/Y600"}};
+  for (std::size_t start = listing.Out.find("Device Num: "); start != std::string::npos;) {
+    const std::size_t next = listing.Out.find("Device Num: ", start + 1);
+    const std::string block = listing.Out.substr(start, next == std::string::npos ? std::string::npos : next - start);
+    if (block.find("DISPLAY_DEVICE_PRIMARY_DEVICE") == std::string::npos) {
+      const std::string other = "/P" + block.substr(12, block.find(' ', 12) - 12);
+      runs.push_back({"/Q", other});
+      runs.push_back({"/Q", "/T", other});
+      break;
+    }
+    start = next;
+  }
+  for (const std::vector<std::string>& arguments : runs) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     const RunResult change = RunTavelon({"", session.XwaylandDisplay, session.XwaylandAuthority}, arguments);
     EXPECT_NE(change.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), std::string::npos) << change.Out;
