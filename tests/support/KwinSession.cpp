@@ -19,7 +19,7 @@ constexpr auto StartTimeout = std::chrono::seconds(30);
 
 }  // namespace
 
-KwinSession::KwinSession(Kind kind) : Folder(std::make_unique<TempFolder>()) {
+KwinSession::KwinSession(Kind kind, int outputCount) : Folder(std::make_unique<TempFolder>()) {
   RuntimeDir = Folder->File("runtime");
   mkdir(RuntimeDir.c_str(), 0700);
   mkdir(Folder->File("home").c_str(), 0700);
@@ -34,7 +34,7 @@ KwinSession::KwinSession(Kind kind) : Folder(std::make_unique<TempFolder>()) {
   WriteFile(script, "#!/bin/sh\necho \"$DISPLAY\" > " + told + ".part && mv " + told + ".part " + told + "\n");
   chmod(script.c_str(), 0700);
   std::vector<std::string> arguments = {kwin,          "--virtual", "--width", "1024", "--height",
-                                        "768",         "--output-count", "2", "--no-lockscreen",
+                                        "768",         "--output-count", std::to_string(outputCount), "--no-lockscreen",
                                         "--socket", Socket};
   if (kind == Kind::VirtualXwayland) arguments.push_back("--xwayland");
   arguments.push_back(script);
@@ -82,6 +82,12 @@ std::string KwinSession::KscreenDoctorOutputs() const {
   const RunResult result = RunKscreenDoctor(*this, Folder->File("home"), {"-o"});
   if (result.ExitCode != 0) throw std::runtime_error("kscreen-doctor -o failed: " + result.Err);
   return std::regex_replace(result.Out, std::regex("\x1b\\[[0-9;]*m"), "");
+}
+
+std::string KwinSession::KscreenDoctorJson() const {
+  const RunResult result = RunKscreenDoctor(*this, Folder->File("home"), {"-j"});
+  if (result.ExitCode != 0) throw std::runtime_error("kscreen-doctor -j failed: " + result.Err);
+  return result.Out;
 }
 
 void KwinSession::KscreenDoctorSet(const std::vector<std::string>& settings) const {
