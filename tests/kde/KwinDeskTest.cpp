@@ -1,11 +1,12 @@
 // tavelon under KWin's virtual backend with three outputs in a row: the middle one turned by
 // each rotation, scaled to Plasma's fractional scales, turned off and on again, one turned on
 // rotated and scaled at once. Each step is read back with kscreen-doctor (-j: on or off,
-// rotation, scale, the output order; -o: KWin's own logical geometry) and with tavelon's JSON
-// listing, which must show the same desk; the primary stays at the origin throughout, a test
+// rotation, scale, the output order, positions in KWin's logical units) and with tavelon's
+// JSON listing, which must show the same desk; the primary stays at the origin throughout, a test
 // (/T) of each step and a refusal change nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -41,22 +42,19 @@ std::string Place(std::int64_t x, std::int64_t y, std::int64_t width, std::int64
   return "+" + std::to_string(x) + "+" + std::to_string(y) + " " + std::to_string(width) + "x" + std::to_string(height);
 }
 
-// Each output as KWin shows it: "Virtual-1 on +1024+0 768x1024 rotation 8 scale 1.00" and
-// " priority 2" when withPriority; "Virtual-1 off" for one that is off.
+// Each output as kscreen-doctor -j shows it: "Virtual-1 on +1024+0 768x1024 rotation 8 scale
+// 1.00" (the position in KWin's logical units, the mode's size as the desktop shows it) and
+// " priority 2" when withPriority; "Virtual-1 off" for one that is off. KWin's logical size
+// shows in where it places the neighbours: kscreen-doctor -o works its own out (Plasma 6's
+// rounds up, KWin itself to the nearest unit, as its xdg_output says).
 std::vector<std::string> KwinShows(const KwinSession& session, bool withPriority = true) {
-  std::map<std::string, KscreenOutput> geometries;
-  for (const KscreenOutput& output : ParseKscreenDoctor(session.KscreenDoctorOutputs())) {
-    geometries[output.Name] = output;
-  }
   std::vector<std::string> shown;
   const json document = json::parse(session.KscreenDoctorJson());
   for (const json& output : document["outputs"]) {
-    const std::string name = output["name"];
-    std::string text = name + (output["enabled"].get<bool>() ? " on " : " off");
+    std::string text = output["name"].get<std::string>() + (output["enabled"].get<bool>() ? " on " : " off");
     if (output["enabled"].get<bool>()) {
-      const KscreenOutput& geometry = geometries[name];
-      text += Place(geometry.X, geometry.Y, geometry.Width, geometry.Height) + " rotation " +
-              output["rotation"].dump() + " scale " + ScaleText(output["scale"].get<double>());
+      text += Place(output["pos"]["x"], output["pos"]["y"], output["size"]["width"], output["size"]["height"]) +
+              " rotation " + output["rotation"].dump() + " scale " + ScaleText(output["scale"].get<double>());
     }
     if (withPriority) text += " priority " + output["priority"].dump();
     shown.push_back(text);
@@ -74,14 +72,19 @@ std::vector<std::string> TavelonShows(const KwinSession& session) {
     std::string text = device["name"].get<std::string>() + (device["enabled"].get<bool>() ? " on " : " off");
     if (device["enabled"].get<bool>()) {
       const auto rotation = KscreenRotationOf.find(current["rotation"].get<int>());
-      text += Place(current["position"]["x"], current["position"]["y"], current["logical_size"]["width"],
-                    current["logical_size"]["height"]) +
+      text += Place(current["position"]["x"], current["position"]["y"], current["width"], current["height"]) +
               " rotation " + (rotation != KscreenRotationOf.end() ? std::to_string(rotation->second) : "?") +
               " scale " + ScaleText(current["scale"].get<double>());
     }
     shown.push_back(text);
   }
   return shown;
+}
+
+// The logical width tavelon's listing gives a device: what its right neighbour's place shows.
+std::int64_t LogicalWidth(const KwinSession& session, int device) {
+  const json document = json::parse(RunTavelon(session, {"/J"}).Out);
+  return document["devices"][device]["current"]["logical_size"]["width"];
 }
 
 const std::string Primary = "Virtual-0 on +0+0 1024x768 rotation 1 scale 1.00 priority 1";
@@ -92,6 +95,7 @@ struct Step {
   std::vector<std::string> Arguments;
   std::string Outcome;             // the change's last line; a test's says "Test" for "Change"
   std::vector<std::string> After;  // empty: the desk stays as it was
+  std::int64_t MiddleWidth = 0;    // the logical width tavelon then lists for Virtual-1; 0: unchecked
 };
 
 void RunSteps(const KwinSession& session, const std::vector<Step>& steps) {
@@ -117,6 +121,9 @@ void RunSteps(const KwinSession& session, const std::vector<Step>& steps) {
     EXPECT_EQ(after, step.After.empty() ? before : step.After);
     // tavelon reads back what KWin shows.
     EXPECT_EQ(TavelonShows(session), KwinShows(session, false));
+    if (step.MiddleWidth != 0) {
+      EXPECT_EQ(LogicalWidth(session, 1), step.MiddleWidth);
+    }
   }
 }
 
@@ -131,14 +138,15 @@ TEST_F(KwinDesk, MiddleOutputTurnsAndScalesAndBack) {
   };
   RunSteps(*Session,
            {
-               {{"/D1", "/R90"}, done, middle("+1024+0 768x1024", "8", "1.00", "1792")},
-               {{"/D1", "/R180"}, done, middle("+1024+0 1024x768", "4", "1.00", "2048")},
-               {{"/D1", "/R270"}, done, middle("+1024+0 768x1024", "2", "1.00", "1792")},
+               {{"/D1", "/R90"}, done, middle("+1024+0 768x1024", "8", "1.00", "1792"), 768},
+               {{"/D1", "/R180"}, done, middle("+1024+0 1024x768", "4", "1.00", "2048"), 1024},
+               {{"/D1", "/R270"}, done, middle("+1024+0 768x1024", "2", "1.00", "1792"), 768},
                {{"/D1", "/R0"}, done, Row},
-               // KWin's logical size is the mode's divided by the scale, rounded.
-               {{"/D1", "/Z1.15"}, done, middle("+1024+0 890x668", "1", "1.15", "1914")},
-               {{"/D1", "/Z1.25"}, done, middle("+1024+0 819x614", "1", "1.25", "1843")},
-               {{"/D1", "/Z1.5"}, done, middle("+1024+0 683x512", "1", "1.50", "1707")},
+               // KWin's logical size is the mode's divided by the scale, to the nearest unit:
+               // 1024 / 1.15 is 890.4, / 1.25 819.2, / 1.5 682.7.
+               {{"/D1", "/Z1.15"}, done, middle("+1024+0 1024x768", "1", "1.15", "1914"), 890},
+               {{"/D1", "/Z1.25"}, done, middle("+1024+0 1024x768", "1", "1.25", "1843"), 819},
+               {{"/D1", "/Z1.5"}, done, middle("+1024+0 1024x768", "1", "1.50", "1707"), 683},
                {{"/D1", "/Z1"}, done, Row},
                // Turned, 1024x768 on the desktop would be a 768x1024 mode, which it lacks.
                {{"/D1", "/X1024", "/Y768", "/R90"}, "Error DISP_CHANGE_BADMODE", {}},
@@ -166,7 +174,7 @@ TEST_F(KwinDesk, MiddleOutputTurnsOffAndOn) {
                {{"/D2", "/E1", "/R90", "/Z1.25"},
                 "Successful Change: Virtual-2 KWin",
                 {Primary, "Virtual-1 on +1024+0 1024x768 rotation 1 scale 1.00 priority 2",
-                 "Virtual-2 on +2048+0 614x819 rotation 8 scale 1.25 priority 3"}},
+                 "Virtual-2 on +2048+0 768x1024 rotation 8 scale 1.25 priority 3"}},
            });
 }
 
