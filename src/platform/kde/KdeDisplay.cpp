@@ -316,7 +316,7 @@ LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& re
     return refused;
   }
   // Without a size, the current mode as the new rotation shows it.
-  const Size shown = OrientedSize(*current, TransformFor(orientation, device.Transform));
+  const Size shown = OrientedSize(*current, ShapeOf(device, orientation, scaleSteps).Transform);
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
   const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
 
@@ -374,6 +374,14 @@ LONG TurnOff(const OutputState& state, std::size_t target, bool test) {
   return ResultOf(ApplyChanges(changes));
 }
 
+// Whether two places share more than the layout's slack each way.
+bool Overlap(const LayoutRect& a, const LayoutRect& b) {
+  const auto shared = [](std::int64_t start1, std::int64_t length1, std::int64_t start2, std::int64_t length2) {
+    return std::min(start1 + length1, start2 + length2) - std::max(start1, start2);
+  };
+  return shared(a.X, a.Width, b.X, b.Width) > LayoutSlack && shared(a.Y, a.Height, b.Y, b.Height) > LayoutSlack;
+}
+
 // The refresh a device that is off aims at when no rate is asked: the mode KWin last named
 // current, else its preferred mode's, else the fastest of the size asked.
 std::int64_t KeptMilliHz(const OutputDevice& device) {
@@ -404,11 +412,7 @@ LONG TurnOn(const OutputState& state, std::size_t target, const DEVMODEA& reques
                                                        shape.Scale, request.dmPosition.x, request.dmPosition.y);
   if (!rect) return DISP_CHANGE_FAILED;
   for (const LayoutRect& other : ReadDesk(state).Rects) {
-    const std::int64_t sharedX = std::int64_t(std::min(rect->X + std::int64_t(rect->Width), other.X + std::int64_t(other.Width))) -
-                                 std::max(rect->X, other.X);
-    const std::int64_t sharedY = std::int64_t(std::min(rect->Y + std::int64_t(rect->Height), other.Y + std::int64_t(other.Height))) -
-                                 std::max(rect->Y, other.Y);
-    if (sharedX > LayoutSlack && sharedY > LayoutSlack) return DISP_CHANGE_FAILED;
+    if (Overlap(*rect, other)) return DISP_CHANGE_FAILED;
   }
   if (test) return DISP_CHANGE_SUCCESSFUL;
   std::vector<DeviceChange> changes = {{target, chosen, true, rect->X, rect->Y, 1,
