@@ -351,7 +351,10 @@ TEST(KdeStandIn, DeskChangesInOneConfiguration) {
     std::vector<std::string> Arguments;
     std::vector<std::string> Requests;
     std::vector<std::string> After;  // HDMI-A-1, DP-2 and DP-3 as the listing then shows them
+    json Fixture = Row();
   };
+  json flipped = Row();
+  flipped["outputs"][1]["transform"] = 4;
   const std::string dp2Row = "DP-2 on 1920x1080 +3840+0 rotation 0 scale 1.0 logical 1920x1080";
   const Case cases[] = {
       {{"/D1", "/E0"},
@@ -388,6 +391,12 @@ TEST(KdeStandIn, DeskChangesInOneConfiguration) {
        {Mode("HDMI-A-1", 0), Request("scale", "HDMI-A-1", 1.125), Position("DP-2", 3627, 0), Apply},
        {"HDMI-A-1 on 1920x1080 +1920+0 rotation 0 scale 1.125 logical 1707x960",
         "DP-2 on 1920x1080 +3627+0 rotation 0 scale 1.0 logical 1920x1080", "DP-3 off"}},
+      // A flipped output keeps its flip: flipped_270 is the flipped picture turned clockwise.
+      {{"/D1", "/R90"},
+       {Mode("HDMI-A-1", 0), Request("transform", "HDMI-A-1", 7), Position("DP-2", 3000, 0), Apply},
+       {"HDMI-A-1 on 1080x1920 +1920+0 rotation 90 scale 1.0 logical 1080x1920",
+        "DP-2 on 1920x1080 +3000+0 rotation 0 scale 1.0 logical 1920x1080", "DP-3 off"},
+       flipped},
       // On: the preferred mode at its exact rate, at the desktop's right edge, last in the order.
       {{"/D3", "/E1"},
        {Request("enable", "DP-3", 1), Mode("DP-3", 0), Position("DP-3", 5760, 0), Priority("DP-3", 4),
@@ -403,7 +412,7 @@ TEST(KdeStandIn, DeskChangesInOneConfiguration) {
   };
   for (const Case& change : cases) {
     SCOPED_TRACE(testing::PrintToString(change.Arguments));
-    const FakeCompositorRun compositor(Row());
+    const FakeCompositorRun compositor(change.Fixture);
     std::vector<std::string> arguments = change.Arguments;
     arguments.insert(arguments.begin(), "/Q");
     const RunResult run = RunOn(compositor, arguments);
