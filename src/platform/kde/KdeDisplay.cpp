@@ -235,7 +235,7 @@ std::vector<std::size_t> OrderWithFirst(const OutputState& state, std::size_t ta
   return order;
 }
 
-// The part of the configuration for that device, added when it has none yet.
+// The configuration's entry for that device, added when it has none yet.
 DeviceChange& ChangeOf(std::vector<DeviceChange>& changes, std::size_t device) {
   const auto found = std::find_if(changes.begin(), changes.end(),
                                   [device](const DeviceChange& change) { return change.Device == device; });
@@ -281,8 +281,8 @@ Desk ReadDesk(const OutputState& state) {
   return desk;
 }
 
-// Adds a position to every device the new layout moves, to the part of the configuration a
-// device already has or to a part of its own.
+// Adds a position to every device the new layout moves, to the entry the configuration
+// already has for it or to a new one.
 void AddMoves(const Desk& desk, const std::vector<LayoutRect>& layout, std::vector<DeviceChange>& changes) {
   for (std::size_t i = 0; i < desk.Rects.size(); ++i) {
     const LayoutRect& moved = layout[i];
