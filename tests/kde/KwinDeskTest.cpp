@@ -162,6 +162,17 @@ TEST_F(KwinDesk, MiddleOutputTurnsOffAndOn) {
                {{"/D1", "/E0"},
                 "Successful Change: Virtual-1 KWin",
                 {Primary, "Virtual-1 off priority 0", "Virtual-2 on +1024+0 1024x768 rotation 1 scale 1.00 priority 2"}},
+           });
+  // Off, it is still listed, not on the desktop, with its modes and no current mode.
+  const json listing = json::parse(RunTavelon(*Session, {"/J"}).Out)["devices"][1];
+  EXPECT_EQ(listing["name"], "Virtual-1");
+  EXPECT_EQ(listing["flags"]["attached"], false);
+  EXPECT_EQ(listing["current"], nullptr);
+  ASSERT_EQ(listing["modes"].size(), 1u);
+  EXPECT_EQ(listing["modes"][0]["width"], 1024);
+  EXPECT_EQ(listing["modes"][0]["height"], 768);
+  RunSteps(*Session,
+           {
                // On again at the desktop's right edge, last in the order.
                {{"/D1", "/E1"},
                 "Successful Change: Virtual-1 KWin",
