@@ -25,6 +25,23 @@ inline nlohmann::json Desk() {
              {"modes", {ModeOf(1024, 768, 60000)}}}}}};
 }
 
+// Three 1920x1080 monitors in a row, DP-1 the primary, and DP-3 beside them turned off (its
+// preferred mode 1600x900 at 60 Hz, also at 75 Hz, and 1280x1024).
+inline nlohmann::json Row() {
+  nlohmann::json preferred = ModeOf(1600, 900, 60000);
+  preferred["preferred"] = true;
+  return {{"protocols", {"kde"}},
+          {"kde_order", {"DP-1", "HDMI-A-1", "DP-2"}},
+          {"outputs",
+           {{{"name", "DP-1"}, {"position", {0, 0}}, {"current_mode", 0},
+             {"modes", {ModeOf(1920, 1080, 60000), ModeOf(1280, 1024, 60020)}}},
+            {{"name", "HDMI-A-1"}, {"position", {1920, 0}}, {"current_mode", 0},
+             {"modes", {ModeOf(1920, 1080, 60000), ModeOf(1280, 720, 60000)}}},
+            {{"name", "DP-2"}, {"position", {3840, 0}}, {"current_mode", 0}, {"modes", {ModeOf(1920, 1080, 60000)}}},
+            {{"name", "DP-3"}, {"enabled", false}, {"position", {0, 0}},
+             {"modes", {preferred, ModeOf(1600, 900, 75000), ModeOf(1280, 1024, 60020)}}}}}};
+}
+
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 

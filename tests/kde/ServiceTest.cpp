@@ -143,4 +143,61 @@ TEST_F(KdeService, ChangesThatCannotBeMadeAskNothing) {
   EXPECT_EQ(Compositor->RequestsOf("kde_output_management_v2."), std::vector<std::string>{});
 }
 
+// Rotations, scales and turning off that KWin's outputs cannot take are refused before any
+// request: the service's own checks, also where the core already refused.
+TEST_F(KdeService, DeskChangesThatCannotBeMadeAskNothing) {
+  const auto request = [](DWORD fields, DWORD orientation, DWORD scaleMilli) {
+    DetailedDevMode mode{};
+    mode.Mode.dmSize = sizeof(DEVMODEA);
+    mode.Mode.dmFields = fields;
+    // With the size fields: 1024x768 as the desktop would show it; off: 0 by 0.
+    if (fields == (DM_DISPLAYORIENTATION | DM_PELSWIDTH | DM_PELSHEIGHT)) {
+      mode.Mode.dmPelsWidth = 1024;
+      mode.Mode.dmPelsHeight = 768;
+    }
+    mode.Mode.dmDisplayOrientation = orientation;
+    if (scaleMilli != 0) {
+      mode.Mode.dmDriverExtra = sizeof(DisplayModeDetails);
+      mode.Details.ScaleMilli = scaleMilli;
+      mode.Details.Flags = MODE_DETAIL_SCALE;
+    }
+    return mode;
+  };
+  const DWORD off = DM_POSITION | DM_PELSWIDTH | DM_PELSHEIGHT;
+  const struct {
+    std::string Device;
+    DetailedDevMode Mode;
+    LONG Result;
+  } cases[] = {
+      {"DP-1", request(off, 0, 0), DISP_CHANGE_FAILED},                            // the primary stays on
+      {"no-mode", request(off, 0, 0), DISP_CHANGE_FAILED},                         // no place on the desk
+      {"Virtual-8", request(DM_DISPLAYORIENTATION, 4, 0), DISP_CHANGE_BADMODE},   // no such rotation
+      {"Virtual-8", request(0, 0, 4), DISP_CHANGE_BADMODE},                       // below half a 120th
+      {"edge", request(0, 0, 10), DISP_CHANGE_FAILED},         // 1/120: past the 32-bit range
+      {"edge", request(DM_DISPLAYORIENTATION, DMDO_90, 0), DISP_CHANGE_FAILED},   // turned: past the range
+      // Turned, 1024x768 on the desktop is a 768x1024 mode, which the device lacks.
+      {"Virtual-8", request(DM_DISPLAYORIENTATION | DM_PELSWIDTH | DM_PELSHEIGHT, DMDO_90, 0), DISP_CHANGE_BADMODE},
+  };
+  for (const auto& change : cases) {
+    DetailedDevMode mode = change.Mode;
+    EXPECT_EQ(kde::ChangeDisplaySettingsExA(change.Device.c_str(), &mode.Mode, nullptr, 0, nullptr), change.Result)
+        << change.Device << " " << mode.Mode.dmFields;
+  }
+  EXPECT_EQ(Compositor->RequestsOf("kde_output_management_v2."), std::vector<std::string>{});
+}
+
+// The current mode's placement for numbers KWin never sends: a transform past 7 turns nothing,
+// a scale of 0 is 1, and the logical size is then the mode's.
+TEST_F(KdeService, PlacementOfAnOddDevice) {
+  DetailedDevMode mode{};
+  mode.Mode.dmSize = sizeof(DEVMODEA);
+  mode.Mode.dmDriverExtra = sizeof(DisplayModeDetails);
+  ASSERT_NE(kde::EnumDisplaySettingsA("odd", ENUM_CURRENT_SETTINGS, &mode.Mode), 0);
+  EXPECT_NE(mode.Mode.dmFields & DM_DISPLAYORIENTATION, 0u);
+  EXPECT_EQ(mode.Mode.dmDisplayOrientation, DMDO_DEFAULT);
+  EXPECT_EQ(mode.Details.ScaleMilli, 1000u);
+  EXPECT_EQ(mode.Details.LogicalWidth, 1280u);
+  EXPECT_EQ(mode.Details.LogicalHeight, 1024u);
+}
+
 }  // namespace

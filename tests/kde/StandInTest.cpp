@@ -45,7 +45,34 @@ std::string Priority(const std::string& device, int priority) {
   return "kde_output_configuration_v2.set_priority [\"" + device + "\"," + std::to_string(priority) + "]";
 }
 
+// A request on one device with one more argument, as the log writes it (a scale as the double
+// its wl_fixed holds).
+std::string Request(const std::string& name, const std::string& device, const json& value) {
+  return "kde_output_configuration_v2." + name + " " + json::array({device, value}).dump();
+}
+
 const std::string Apply = "kde_output_configuration_v2.apply []";
+
+// Each device as tavelon's JSON listing shows it: "DP-1 on 1920x1080 +0+0 rotation 0 scale 1.0
+// logical 1920x1080", or "DP-3 off".
+std::vector<std::string> Placements(const RunResult& run) {
+  std::vector<std::string> placements;
+  const json document = json::parse(run.Out);
+  for (const json& device : document["devices"]) {
+    std::string text = device["name"].get<std::string>();
+    const json& current = device["current"];
+    if (!device["enabled"].get<bool>() || current.is_null()) {
+      placements.push_back(text + " off");
+      continue;
+    }
+    text += " on " + current["width"].dump() + "x" + current["height"].dump() + " +" + current["position"]["x"].dump() +
+            "+" + current["position"]["y"].dump() + " rotation " + current["rotation"].dump() + " scale " +
+            current["scale"].dump() + " logical " + current["logical_size"]["width"].dump() + "x" +
+            current["logical_size"]["height"].dump();
+    placements.push_back(text);
+  }
+  return placements;
+}
 
 // The number of the device a listing flags primary; empty when none.
 std::string PrimaryListed(const std::string& listing) {
@@ -313,3 +340,133 @@ TEST(KdeStandIn, HostileOutputsListAndChange) {
   EXPECT_NE(edge.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), std::string::npos) << edge.Out;
   EXPECT_EQ(Configurations(compositor), (std::vector<std::string>{Mode("Virtual-8", 0), Apply}));
 }
+
+namespace {
+
+// Each change of the desk is one configuration: the device's enable, mode, transform and scale,
+// the positions of those the layout rule moves (in logical units) and, where a device turns
+// on or off, the whole output order; tavelon's listing afterwards shows what KWin sent back.
+TEST(KdeStandIn, DeskChangesInOneConfiguration) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Requests;
+    std::vector<std::string> After;  // HDMI-A-1, DP-2 and DP-3 as the listing then shows them
+    json Fixture = Row();
+  };
+  json flipped = Row();
+  flipped["outputs"][1]["transform"] = 4;
+  const std::string dp2Row = "DP-2 on 1920x1080 +3840+0 rotation 0 scale 1.0 logical 1920x1080";
+  const Case cases[] = {
+      {{"/D1", "/E0"},
+       {Request("enable", "HDMI-A-1", 0), Priority("HDMI-A-1", 0), Position("DP-2", 1920, 0), Priority("DP-2", 2),
+        Priority("DP-1", 1), Priority("DP-3", 0), Apply},
+       {"HDMI-A-1 off", "DP-2 on 1920x1080 +1920+0 rotation 0 scale 1.0 logical 1920x1080", "DP-3 off"}},
+      // DMDO_90, the picture turned clockwise, is wl_output's transform 270 (3).
+      {{"/D1", "/R90"},
+       {Mode("HDMI-A-1", 0), Request("transform", "HDMI-A-1", 3), Position("DP-2", 3000, 0), Apply},
+       {"HDMI-A-1 on 1080x1920 +1920+0 rotation 90 scale 1.0 logical 1080x1920",
+        "DP-2 on 1920x1080 +3000+0 rotation 0 scale 1.0 logical 1920x1080", "DP-3 off"}},
+      {{"/D1", "/R180"}, {Mode("HDMI-A-1", 0), Request("transform", "HDMI-A-1", 2), Apply},
+       {"HDMI-A-1 on 1920x1080 +1920+0 rotation 180 scale 1.0 logical 1920x1080", dp2Row, "DP-3 off"}},
+      {{"/D1", "/R270"},
+       {Mode("HDMI-A-1", 0), Request("transform", "HDMI-A-1", 1), Position("DP-2", 3000, 0), Apply},
+       {"HDMI-A-1 on 1080x1920 +1920+0 rotation 270 scale 1.0 logical 1080x1920",
+        "DP-2 on 1920x1080 +3000+0 rotation 0 scale 1.0 logical 1920x1080", "DP-3 off"}},
+      // Turned, the size asked is the one the desktop shows: 720x1280 is the 1280x720 mode.
+      {{"/D1", "/X720", "/Y1280", "/R90"},
+       {Mode("HDMI-A-1", 1), Request("transform", "HDMI-A-1", 3), Position("DP-2", 2640, 0), Apply},
+       {"HDMI-A-1 on 720x1280 +1920+0 rotation 90 scale 1.0 logical 720x1280",
+        "DP-2 on 1920x1080 +2640+0 rotation 0 scale 1.0 logical 1920x1080", "DP-3 off"}},
+      {{"/D1", "/Z1.5"}, {Mode("HDMI-A-1", 0), Request("scale", "HDMI-A-1", 1.5), Position("DP-2", 3200, 0), Apply},
+       {"HDMI-A-1 on 1920x1080 +1920+0 rotation 0 scale 1.5 logical 1280x720",
+        "DP-2 on 1920x1080 +3200+0 rotation 0 scale 1.0 logical 1920x1080", "DP-3 off"}},
+      // 1.15 is 138 of KWin's 120ths; the wl_fixed sent holds 294/256, which KWin takes back
+      // to 138/120. 1920 / 1.15 is 1669.6: 1670 logical units.
+      {{"/D1", "/Z1.15"},
+       {Mode("HDMI-A-1", 0), Request("scale", "HDMI-A-1", 294 / 256.0), Position("DP-2", 3590, 0), Apply},
+       {"HDMI-A-1 on 1920x1080 +1920+0 rotation 0 scale 1.15 logical 1670x939",
+        "DP-2 on 1920x1080 +3590+0 rotation 0 scale 1.0 logical 1920x1080", "DP-3 off"}},
+      // 1.126 is nearest 135/120, 1.125.
+      {{"/D1", "/Z1.126"},
+       {Mode("HDMI-A-1", 0), Request("scale", "HDMI-A-1", 1.125), Position("DP-2", 3627, 0), Apply},
+       {"HDMI-A-1 on 1920x1080 +1920+0 rotation 0 scale 1.125 logical 1707x960",
+        "DP-2 on 1920x1080 +3627+0 rotation 0 scale 1.0 logical 1920x1080", "DP-3 off"}},
+      // A flipped output keeps its flip: flipped_270 is the flipped picture turned clockwise.
+      {{"/D1", "/R90"},
+       {Mode("HDMI-A-1", 0), Request("transform", "HDMI-A-1", 7), Position("DP-2", 3000, 0), Apply},
+       {"HDMI-A-1 on 1080x1920 +1920+0 rotation 90 scale 1.0 logical 1080x1920",
+        "DP-2 on 1920x1080 +3000+0 rotation 0 scale 1.0 logical 1920x1080", "DP-3 off"},
+       flipped},
+      // On: the preferred mode at its exact rate, at the desktop's right edge, last in the order.
+      {{"/D3", "/E1"},
+       {Request("enable", "DP-3", 1), Mode("DP-3", 0), Position("DP-3", 5760, 0), Priority("DP-3", 4),
+        Priority("DP-1", 1), Priority("HDMI-A-1", 2), Priority("DP-2", 3), Apply},
+       {"HDMI-A-1 on 1920x1080 +1920+0 rotation 0 scale 1.0 logical 1920x1080", dp2Row,
+        "DP-3 on 1600x900 +5760+0 rotation 0 scale 1.0 logical 1600x900"}},
+      {{"/D3", "/E1", "/X900", "/Y1600", "/F75", "/R90", "/Z2"},
+       {Request("enable", "DP-3", 1), Mode("DP-3", 1), Request("transform", "DP-3", 3), Request("scale", "DP-3", 2.0),
+        Position("DP-3", 5760, 0), Priority("DP-3", 4), Priority("DP-1", 1), Priority("HDMI-A-1", 2),
+        Priority("DP-2", 3), Apply},
+       {"HDMI-A-1 on 1920x1080 +1920+0 rotation 0 scale 1.0 logical 1920x1080", dp2Row,
+        "DP-3 on 900x1600 +5760+0 rotation 90 scale 2.0 logical 450x800"}},
+  };
+  for (const Case& change : cases) {
+    SCOPED_TRACE(testing::PrintToString(change.Arguments));
+    const FakeCompositorRun compositor(change.Fixture);
+    std::vector<std::string> arguments = change.Arguments;
+    arguments.insert(arguments.begin(), "/Q");
+    const RunResult run = RunOn(compositor, arguments);
+    EXPECT_NE(run.Out.find("Successful Change: "), std::string::npos) << run.Out << run.Err;
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(Configurations(compositor), change.Requests);
+    std::vector<std::string> after = change.After;
+    after.insert(after.begin(), "DP-1 on 1920x1080 +0+0 rotation 0 scale 1.0 logical 1920x1080");
+    EXPECT_EQ(Placements(RunOn(compositor, {"/J"})), after);
+  }
+}
+
+// Refusals and tests ask nothing, and the desk stays as it was.
+TEST(KdeStandIn, DeskRefusalsAndTestsSendNothing) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string Outcome;
+  };
+  const Case cases[] = {
+      {{"/T", "/D1", "/E0"}, "Successful Test: HDMI-A-1 KWin"},
+      {{"/T", "/D1", "/R90"}, "Successful Test: HDMI-A-1 KWin"},
+      {{"/T", "/D1", "/Z1.5"}, "Successful Test: HDMI-A-1 KWin"},
+      {{"/T", "/D3", "/E1"}, "Successful Test: DP-3 KWin"},
+      // The core refuses these before asking; see ServiceTest for the service's own refusal.
+      {{"/D0", "/E0"}, "Error DISP_CHANGE_FAILED"},
+      // Turned, 1920x1080 would be a 1080x1920 mode, which the monitor lacks.
+      {{"/D1", "/X1920", "/Y1080", "/R90"}, "Error DISP_CHANGE_BADMODE"},
+      {{"/T", "/D1", "/X1920", "/Y1080", "/R90"}, "Error DISP_CHANGE_BADMODE"},
+      // Below half of KWin's 1/120 step there is no scale to set.
+      {{"/D1", "/Z0.004"}, "Error DISP_CHANGE_BADMODE"},
+      {{"/D3", "/E1", "/X800", "/Y600"}, "Error DISP_CHANGE_BADMODE"},
+  };
+  for (const Case& change : cases) {
+    SCOPED_TRACE(testing::PrintToString(change.Arguments));
+    const FakeCompositorRun compositor(Row());
+    const std::string before = RunOn(compositor, {"/J"}).Out;
+    std::vector<std::string> arguments = change.Arguments;
+    arguments.insert(arguments.begin(), "/Q");
+    const RunResult run = RunOn(compositor, arguments);
+    EXPECT_NE(run.Out.find(Lines({change.Outcome})), std::string::npos) << run.Out;
+    EXPECT_EQ(compositor.RequestsOf("kde_output_management_v2."), std::vector<std::string>{});
+    EXPECT_EQ(RunOn(compositor, {"/J"}).Out, before);
+  }
+}
+
+// KWin refusing a device turned off leaves it on, and tavelon says so.
+TEST(KdeStandIn, TurningOffRefusedByKwin) {
+  json fixture = Row();
+  fixture["answers"] = {"failed"};
+  const FakeCompositorRun compositor(fixture);
+  const std::string before = RunOn(compositor, {"/J"}).Out;
+  const RunResult run = RunOn(compositor, {"/Q", "/D1", "/E0"});
+  EXPECT_NE(run.Out.find(Lines({"Error DISP_CHANGE_FAILED"})), std::string::npos) << run.Out;
+  EXPECT_EQ(RunOn(compositor, {"/J"}).Out, before);
+}
+
+}  // namespace

@@ -19,7 +19,7 @@ constexpr auto StartTimeout = std::chrono::seconds(30);
 
 }  // namespace
 
-KwinSession::KwinSession(Kind kind) : Folder(std::make_unique<TempFolder>()) {
+KwinSession::KwinSession(Kind kind, int outputCount) : Folder(std::make_unique<TempFolder>()) {
   RuntimeDir = Folder->File("runtime");
   mkdir(RuntimeDir.c_str(), 0700);
   mkdir(Folder->File("home").c_str(), 0700);
@@ -34,7 +34,7 @@ KwinSession::KwinSession(Kind kind) : Folder(std::make_unique<TempFolder>()) {
   WriteFile(script, "#!/bin/sh\necho \"$DISPLAY\" > " + told + ".part && mv " + told + ".part " + told + "\n");
   chmod(script.c_str(), 0700);
   std::vector<std::string> arguments = {kwin,          "--virtual", "--width", "1024", "--height",
-                                        "768",         "--output-count", "2", "--no-lockscreen",
+                                        "768",         "--output-count", std::to_string(outputCount), "--no-lockscreen",
                                         "--socket", Socket};
   if (kind == Kind::VirtualXwayland) arguments.push_back("--xwayland");
   arguments.push_back(script);
@@ -76,12 +76,38 @@ RunResult RunKscreenDoctor(const KwinSession& session, const std::string& home, 
   return result;
 }
 
+// Whether a listing (-o or -j) shows outputs and every one of them off. KWin never gets
+// there: it refuses a configuration that turns off the last output ("disabled" holds no
+// "enabled"). Plasma 6's kscreen-doctor showed it once on a loaded machine, right after a
+// change KWin had confirmed; such a read is no state of KWin's.
+bool ShowsEveryOutputOff(const std::string& out) {
+  const bool json = out.find("\"outputs\"") != std::string::npos;
+  if (json) return out.find("\"enabled\": true") == std::string::npos;
+  return out.find("Output:") != std::string::npos && out.find("enabled") == std::string::npos;
+}
+
+// A listing, read again a moment later (three reads in all) while it shows every output off.
+RunResult ReadKscreenDoctor(const KwinSession& session, const std::string& home, const std::string& what) {
+  RunResult result = RunKscreenDoctor(session, home, {what});
+  for (int again = 0; again < 2 && result.ExitCode == 0 && ShowsEveryOutputOff(result.Out); ++again) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    result = RunKscreenDoctor(session, home, {what});
+  }
+  return result;
+}
+
 }  // namespace
 
 std::string KwinSession::KscreenDoctorOutputs() const {
-  const RunResult result = RunKscreenDoctor(*this, Folder->File("home"), {"-o"});
+  const RunResult result = ReadKscreenDoctor(*this, Folder->File("home"), "-o");
   if (result.ExitCode != 0) throw std::runtime_error("kscreen-doctor -o failed: " + result.Err);
   return std::regex_replace(result.Out, std::regex("\x1b\\[[0-9;]*m"), "");
+}
+
+std::string KwinSession::KscreenDoctorJson() const {
+  const RunResult result = ReadKscreenDoctor(*this, Folder->File("home"), "-j");
+  if (result.ExitCode != 0) throw std::runtime_error("kscreen-doctor -j failed: " + result.Err);
+  return result.Out;
 }
 
 void KwinSession::KscreenDoctorSet(const std::vector<std::string>& settings) const {

@@ -275,10 +275,17 @@ Outcome ApplyChanges(const std::vector<DeviceChange>& changes) {
     kde_output_device_v2* device = DeviceProxy(change.Device);
     if (device == nullptr) continue;
     const auto& modes = Devices[change.Device]->Modes;
+    if (change.Enable >= 0) kde_output_configuration_v2_enable(configuration, device, change.Enable);
     if (change.Mode >= 0 && std::size_t(change.Mode) < modes.size()) {
       kde_output_configuration_v2_mode(configuration, device, modes[std::size_t(change.Mode)]->Proxy);
     }
+    if (change.Transform >= 0) kde_output_configuration_v2_transform(configuration, device, change.Transform);
+    // wl_fixed holds 256ths: KWin takes the nearest 120th back from it.
+    if (change.ScaleSteps > 0) {
+      kde_output_configuration_v2_scale(configuration, device, wl_fixed_from_double(change.ScaleSteps / 120.0));
+    }
     if (change.Moves) kde_output_configuration_v2_position(configuration, device, change.X, change.Y);
+    if (change.Priority >= 0) kde_output_configuration_v2_set_priority(configuration, device, std::uint32_t(change.Priority));
   }
   return ApplyAndWait(configuration);
 }

@@ -47,13 +47,19 @@ bool Offered();
 // take up what the compositor has sent since. Null when the connection is lost.
 const OutputState* ReadOutputs();
 
-// One device's part of a configuration: a mode (an index in its Modes) and a position.
+// One device's part of a configuration: a mode (an index in its Modes), a position, whether it
+// is on, its transform and its scale; each sent only when given.
 struct DeviceChange {
   std::size_t Device = 0;
   int Mode = -1;  // -1 keeps the mode
   bool Moves = false;
   std::int32_t X = 0;
   std::int32_t Y = 0;
+  int Enable = -1;               // 1 turns the device on, 0 off; -1 keeps it as it is
+  std::int32_t Transform = -1;   // wl_output's transform values; -1 keeps the transform
+  std::int32_t ScaleSteps = 0;   // the scale in 120ths, KWin's own step; 0 keeps the scale
+  int Priority = -1;             // set_priority (management version 3): 1 for the primary, 0 for a
+                                 // device off; -1 sends none
 };
 
 enum class Outcome { Applied, Failed, Lost };
