@@ -229,6 +229,34 @@ TEST_F(X11Service, TurningOffThePrimaryOrTheLastOutputOnIsRefused) {
   }
 }
 
+// Turning on an output whose modes another client takes away after the state was read: the
+// server refuses the CRTC, the screen grown for it is put back, and the output stays off.
+TEST_F(X11Service, TurningOnPutsBackTheGrownScreenOnARefusal) {
+  Server->Xrandr({"--output", "DUMMY1", "--off", "--fb", "1024x768"});
+  // A call that asks nothing makes the service read the server again at the next one.
+  x11::ChangeDisplaySettingsExA("DUMMY0", nullptr, nullptr, 0, nullptr);
+  DisplayDeviceShortA record{};
+  record.cb = sizeof record;
+  ASSERT_NE(x11::EnumDisplayDevicesA(nullptr, 1, &record, 0), 0);
+  ASSERT_EQ(record.StateFlags, 0u);
+  const std::vector<std::string> taken = {"1280x720_45", "1280x720_70"};
+  for (const std::string& name : taken) Server->Xrandr({"--delmode", "DUMMY1", name});
+  DEVMODEA mode = Filled(0);
+  mode.dmFields = DM_POSITION | DM_PELSWIDTH | DM_PELSHEIGHT;
+  mode.dmPelsWidth = 1280;
+  mode.dmPelsHeight = 720;
+  mode.dmPosition = {1024, 0};
+  LONG result = DISP_CHANGE_SUCCESSFUL;
+  const std::string err = StdErrOf([&] { result = x11::ChangeDisplaySettingsExA("DUMMY1", &mode, nullptr, 0, nullptr); });
+  const XrandrState after = QueryState(*Server);
+  for (const std::string& name : taken) Server->Xrandr({"--addmode", "DUMMY1", name});
+  EXPECT_EQ(result, DISP_CHANGE_FAILED);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(after.Screen, "1024x768");
+  EXPECT_EQ(after.Outputs,
+            (std::vector<std::string>{"DUMMY0 primary 1024x768+0+0 1024x768 60.00", "DUMMY1 off"}));
+}
+
 }  // namespace
 
 // A step the server refuses puts back the steps before it. The server refuses a CRTC mode
