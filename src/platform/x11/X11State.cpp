@@ -28,7 +28,6 @@ constexpr std::uint32_t RandrMinor = 4;
 // The name of XWayland's extension, and how the names of its outputs begin.
 constexpr std::string_view XwaylandName = "XWAYLAND";
 
-
 DWORD BitsPerPixelOfDepth(const xcb_setup_t* setup, std::uint8_t depth) {
   for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats)) {
     if (formats.data->depth == depth) return formats.data->bits_per_pixel;
