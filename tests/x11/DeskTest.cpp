@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 
 #include "Sim.h"
@@ -98,6 +99,37 @@ TEST_F(Desk, MiddleOutputOffAndBackOn) {
   EXPECT_EQ(Outputs(*Server), (std::vector<std::string>{"DUMMY0 primary 1024x768+0+0 normal",
                                                         "DUMMY1 " + size + "+2048+0 normal",
                                                         "DUMMY2 1024x768+1024+0 normal"}));
+}
+
+// Whichever output goes, the ones beyond it close the gap and the desktop starts at the
+// origin, where the primary then is; the screen shrinks to fit.
+TEST_F(Desk, OutputOffTheOthersCloseTheGap) {
+  // DUMMY1 primary in the middle of the row.
+  std::vector<std::string> middlePrimary = Row;
+  middlePrimary.erase(std::find(middlePrimary.begin(), middlePrimary.end(), "--primary"));
+  middlePrimary.insert(std::find(middlePrimary.begin(), middlePrimary.end(), "1024x0") + 1, "--primary");
+  const struct {
+    std::vector<std::string> Layout;
+    std::vector<std::string> Arguments;
+    std::string Screen;
+    std::vector<std::string> After;
+  } cases[] = {
+      {Row, {"/D2", "/E0"}, "2048x768",
+       {"DUMMY0 primary 1024x768+0+0 normal", "DUMMY1 1024x768+1024+0 normal", "DUMMY2 off"}},
+      {middlePrimary, {"/D0", "/E0"}, "2048x768",
+       {"DUMMY0 off", "DUMMY1 primary 1024x768+0+0 normal", "DUMMY2 1024x768+1024+0 normal"}},
+      {middlePrimary, {"/D2", "/E0"}, "2048x768",
+       {"DUMMY0 1024x768+0+0 normal", "DUMMY1 primary 1024x768+1024+0 normal", "DUMMY2 off"}},
+  };
+  for (const auto& change : cases) {
+    SCOPED_TRACE(::testing::PrintToString(change.Arguments));
+    Server->Xrandr(change.Layout);
+    const RunResult run = RunTavelon(*Server, change.Arguments);
+    EXPECT_NE(run.Out.find("Successful Change: "), std::string::npos) << run.Out << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(QueryState(*Server).Screen, change.Screen);
+    EXPECT_EQ(Outputs(*Server), change.After);
+  }
 }
 
 // The row's first output (the primary) cannot go, nor a rotation the dummy driver's CRTCs do
