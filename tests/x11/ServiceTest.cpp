@@ -89,8 +89,9 @@ TEST_F(X11Service, ModeRecords) {
   DEVMODEA mode = Filled('x');
   ASSERT_NE(x11::EnumDisplaySettingsA("DUMMY1", ENUM_CURRENT_SETTINGS, &mode), 0);
   // The current mode holds its rounded refresh without the field: a request built from it
-  // asks for no rate.
-  EXPECT_EQ(mode.dmFields, (ModeFields & ~DM_DISPLAYFREQUENCY) | DM_POSITION);
+  // asks for no rate. It shows the CRTC's rotation, and keeps it in such a request.
+  EXPECT_EQ(mode.dmFields, (ModeFields & ~DM_DISPLAYFREQUENCY) | DM_POSITION | DM_DISPLAYORIENTATION);
+  EXPECT_EQ(mode.dmDisplayOrientation, DMDO_DEFAULT);
   EXPECT_EQ(mode.dmPelsWidth, 1024u);
   EXPECT_EQ(mode.dmPelsHeight, 768u);
   EXPECT_EQ(mode.dmBitsPerPel, 32u);
@@ -192,6 +193,68 @@ TEST_F(X11Service, PrimaryAndUnknownDevice) {
   DEVMODEA mode = Filled(0);
   EXPECT_EQ(x11::ChangeDisplaySettingsExA("DUMMY9", &mode, nullptr, 0, nullptr), DISP_CHANGE_FAILED);
   EXPECT_EQ(x11::ChangeDisplaySettingsExA("DUMMY9", nullptr, nullptr, CDS_SET_PRIMARY, nullptr), DISP_CHANGE_FAILED);
+}
+
+// The command line refuses to turn off the primary display or the last one on before it asks
+// the service; the service refuses both as well, the change and its test alike, with one line
+// on standard error, and sends nothing.
+TEST_F(X11Service, TurningOffThePrimaryOrTheLastOutputOnIsRefused) {
+  const struct {
+    const char* What;
+    std::vector<std::string> Setup;
+    const char* Device;
+    const char* Reason;
+  } cases[] = {
+      {"the primary", {}, "DUMMY0", "DUMMY0 is the primary display"},
+      {"the last output on, the primary off", {"--output", "DUMMY0", "--off", "--primary"}, "DUMMY1",
+       "DUMMY1 is the only display on"},
+  };
+  for (const auto& change : cases) {
+    for (const DWORD flags : {DWORD{CDS_TEST}, DWORD{0}}) {
+      SCOPED_TRACE(std::string(change.What) + (flags != 0 ? ", tested" : ""));
+      RestoreTwoOutputLayout(*Server);
+      if (!change.Setup.empty()) Server->Xrandr(change.Setup);
+      // A call that asks nothing makes the service read the server again at the next one.
+      x11::ChangeDisplaySettingsExA(change.Device, nullptr, nullptr, 0, nullptr);
+      const std::string before = Server->Xrandr({"--verbose"});
+      DEVMODEA mode = Filled(0);
+      mode.dmFields = DM_POSITION | DM_PELSWIDTH | DM_PELSHEIGHT;
+      LONG result = DISP_CHANGE_SUCCESSFUL;
+      const std::string err =
+          StdErrOf([&] { result = x11::ChangeDisplaySettingsExA(change.Device, &mode, nullptr, flags, nullptr); });
+      EXPECT_EQ(result, DISP_CHANGE_FAILED);
+      EXPECT_NE(err.find(change.Reason), std::string::npos) << err;
+      EXPECT_TRUE(Server->Xrandr({"--verbose"}) == before) << "xrandr --verbose tells of a change";
+    }
+  }
+}
+
+// Turning on an output whose modes another client takes away after the state was read: the
+// server refuses the CRTC, the screen grown for it is put back, and the output stays off.
+TEST_F(X11Service, TurningOnPutsBackTheGrownScreenOnARefusal) {
+  Server->Xrandr({"--output", "DUMMY1", "--off", "--fb", "1024x768"});
+  // A call that asks nothing makes the service read the server again at the next one.
+  x11::ChangeDisplaySettingsExA("DUMMY0", nullptr, nullptr, 0, nullptr);
+  DisplayDeviceShortA record{};
+  record.cb = sizeof record;
+  ASSERT_NE(x11::EnumDisplayDevicesA(nullptr, 1, &record, 0), 0);
+  ASSERT_EQ(record.StateFlags, 0u);
+  const std::vector<std::string> taken = {"1280x720_45", "1280x720_70"};
+  for (const std::string& name : taken) Server->Xrandr({"--delmode", "DUMMY1", name});
+  DEVMODEA mode = Filled(0);
+  mode.dmFields = DM_POSITION | DM_PELSWIDTH | DM_PELSHEIGHT;
+  mode.dmPelsWidth = 1280;
+  mode.dmPelsHeight = 720;
+  mode.dmPosition = {1024, 0};
+  LONG result = DISP_CHANGE_SUCCESSFUL;
+  const std::string err = StdErrOf([&] { result = x11::ChangeDisplaySettingsExA("DUMMY1", &mode, nullptr, 0, nullptr); });
+  const XrandrState after = QueryState(*Server);
+  for (const std::string& name : taken) Server->Xrandr({"--addmode", "DUMMY1", name});
+  EXPECT_EQ(result, DISP_CHANGE_FAILED);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(after.Screen, "1024x768");
+  EXPECT_EQ(after.Outputs,
+            (std::vector<std::string>{"DUMMY0 primary 1024x768+0+0 1024x768 60.00", "DUMMY1 off"}));
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ std::vector<XrandrOutput> XrandrOutputs(const XServer& server, const std::vector
 }
 
 std::vector<XrandrVerboseOutput> XrandrVerbose(const XServer& server) {
-  static const std::regex outputLine(R"(^(\S+) (connected|disconnected)( primary)?( (\d+x\d+\+\d+\+\d+))?)");
+  static const std::regex outputLine(
+      R"(^(\S+) (connected|disconnected)( primary)?( (\d+x\d+\+\d+\+\d+)( \(0x[0-9a-f]+\))? (\w+))?)");
   static const std::regex modeLine(R"(^  \S.* \(0x[0-9a-f]+\) .*MHz(.*)$)");
   static const std::regex sizeLine(R"(^\s+h: width\s+(\d+) )");
   static const std::regex rateLine(R"(^\s+v: height\s+(\d+) .* clock\s+([\d.]+)Hz)");
@@ -99,7 +100,7 @@ std::vector<XrandrVerboseOutput> XrandrVerbose(const XServer& server) {
   std::smatch match;
   for (std::string line; std::getline(lines, line);) {
     if (std::regex_search(line, match, outputLine)) {
-      XrandrVerboseOutput output{match[1], match[3].matched, match[5]};
+      XrandrVerboseOutput output{match[1], match[3].matched, match[5], match[7]};
       inOutput = match[2] == "connected" || !output.Geometry.empty();
       if (inOutput) outputs.push_back(output);
     } else if (!inOutput || line.empty() || line[0] != ' ') {

@@ -51,6 +51,7 @@ struct XrandrVerboseOutput {
   std::string Name;
   bool Primary = false;
   std::string Geometry;  // "1024x768+0+0" on the desktop, empty when off
+  std::string Rotation;  // "normal", "left", "inverted" or "right"; empty when off
   std::vector<XrandrMode> Modes;
 };
 // The outputs connected or driving a CRTC, in the server's order.
