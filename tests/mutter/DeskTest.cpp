@@ -124,6 +124,18 @@ TEST_F(LogicalRow, MiddleMonitorScalesTurnsAndGoesOffAndOn) {
               "Meta-2 1920x1080@60.000 +1920+0"}}});
 }
 
+// Mutter's flipped transforms (4 to 7) have no orientation of Windows' to show them: a
+// rotation keeps the flip.
+TEST_F(LogicalRow, RotationKeepsTheFlip) {
+  ApplyLayout(*Session, "[(0, 0, 1.0, uint32 0, true, [('Meta-0', '1920x1080@60.000', @a{sv} {})]), "
+                        "(1920, 0, 1.0, 4, false, [('Meta-1', '1920x1080@60.000', {})]), "
+                        "(3840, 0, 1.0, 0, false, [('Meta-2', '1920x1080@60.000', {})])]");
+  const std::string middle = "1920x1080@60.000 +1920+0";
+  RunSteps(*Session, {Session->BusAddress}, nullptr,
+           {{{"/D1", "/R90"}, "Successful Change: Meta-1 MetaVendor", "", Row(middle + " transform 7", 3000)},
+            {{"/D1", "/R0"}, "Successful Change: Meta-1 MetaVendor", "", Row(middle + " transform 4", 3840)}});
+}
+
 // A monitor that is off is listed without the attached flag, with its modes, and no current
 // mode; on again with a scale and a rotation, its place is in Mutter's logical units.
 TEST_F(LogicalRow, MonitorThatIsOffIsListedAndTurnsOnTurnedAndScaled) {

@@ -306,20 +306,21 @@ bool TransformAsked(const DEVMODEA& request, std::uint32_t current, std::uint32_
 // their CRTCs (Mutter on X11 takes a transform the X server cannot show, leaves the picture
 // unturned and lays the others out for it turned). A monitor GetResources does not list has
 // no CRTC of its own (Mutter's virtual monitors): Mutter's renderer turns its picture.
-// False, with the reason on standard error, when one cannot; also when GetResources fails.
-bool TransformSupported(const std::vector<std::string>& connectors, std::uint32_t transform) {
+// DISP_CHANGE_SUCCESSFUL when they can; DISP_CHANGE_BADMODE, with the reason on standard
+// error, when one cannot; DISP_CHANGE_FAILED when GetResources fails.
+LONG TransformSupported(const std::vector<std::string>& connectors, std::uint32_t transform) {
   std::vector<std::pair<std::string, std::uint32_t>> supported;
-  if (!ReadSupportedTransforms(supported)) return false;
+  if (!ReadSupportedTransforms(supported)) return DISP_CHANGE_FAILED;
   for (const std::string& connector : connectors) {
     for (const auto& [name, mask] : supported) {
       if (name != connector || (mask & (1u << transform)) != 0) continue;
       ExplainRefusal("Mutter cannot turn " + ShownText(connector) + " to rotation " +
                      std::to_string(OrientationOf(transform) * 90) +
                      ((transform & FlipTransform) != 0 ? " flipped" : "") + " (its CRTC cannot show it)");
-      return false;
+      return DISP_CHANGE_BADMODE;
     }
   }
-  return true;
+  return DISP_CHANGE_SUCCESSFUL;
 }
 
 // What one attempt at a change came to; Asked tells whether Mutter was asked (and refused,
@@ -389,8 +390,9 @@ Attempt ChangeMode(const DisplayState& state, const Monitor& monitor, const DEVM
                                       : !ScaleFor(chosen, logical.Scale, scale)) {
     return {DISP_CHANGE_BADMODE};
   }
-  if (transform != logical.Transform && !TransformSupported(logical.Connectors, transform)) {
-    return {DISP_CHANGE_BADMODE};
+  if (transform != logical.Transform) {
+    const LONG supported = TransformSupported(logical.Connectors, transform);
+    if (supported != DISP_CHANGE_SUCCESSFUL) return {supported};
   }
 
   std::vector<LogicalMonitorLayout> layout;
@@ -462,7 +464,10 @@ Attempt TurnOn(const DisplayState& state, const Monitor& monitor, const DEVMODEA
           : !ScaleFor({mode}, primary >= 0 ? state.LogicalMonitors[std::size_t(primary)].Scale : 1, scale)) {
     return {DISP_CHANGE_BADMODE};
   }
-  if (transform != 0 && !TransformSupported({monitor.Connector}, transform)) return {DISP_CHANGE_BADMODE};
+  if (transform != 0) {
+    const LONG supported = TransformSupported({monitor.Connector}, transform);
+    if (supported != DISP_CHANGE_SUCCESSFUL) return {supported};
+  }
 
   std::vector<LogicalMonitorLayout> layout;
   std::vector<LayoutRect> rects;
