@@ -105,6 +105,9 @@ TEST_F(LogicalRow, MiddleMonitorScalesTurnsAndGoesOffAndOn) {
             {{"/D1", "/Z1.3"}, "Error DISP_CHANGE_BADMODE",
              "Mutter offers no scale 1.3 for Meta-1 at 1920x1080 (it lists 1, 1.25, 1.5, 1.739, 2",
              Row(middle + " scale 1.7391303777694702", 3024)},
+            // Mutter's 2.3076922 lies far from any quarter step: asked as listed.
+            {{"/D1", "/Z2.308"}, "Successful Change: Meta-1 MetaVendor", "",
+             Row(middle + " scale 2.307692289352417", 2752)},
             {{"/D1", "/Z1"}, "Successful Change: Meta-1 MetaVendor", "", Row(middle, 3840)},
             {{"/D1", "/R90"}, "Successful Change: Meta-1 MetaVendor", "", Row(middle + " transform 3", 3000)},
             {{"/D1", "/R180"}, "Successful Change: Meta-1 MetaVendor", "", Row(middle + " transform 2", 3840)},

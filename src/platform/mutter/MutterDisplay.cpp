@@ -215,11 +215,11 @@ bool ScaleFor(const std::vector<const MonitorMode*>& modes, double current, doub
   return found;
 }
 
-// Mutter lists each mode's scales as it computes them: a quarter step moved, by about 0.015
-// at most, to the nearest scale that leaves a whole logical size (1.5094339... for 1.5 at
-// 1280x720, 1.7391303... for 1.75 at 1920x1080). A scale asked in thousandths takes the
-// listed one nearest it when it is this close; listed scales lie about 0.2 apart, so no two
-// are this close to one asked.
+// Mutter lists each mode's scales as it computes them: a quarter step moved to a nearby
+// scale that leaves a whole logical size (1.5094339... for 1.5 at 1280x720, 1.7391303... for
+// 1.75 at 1920x1080). A scale asked in thousandths takes the listed one nearest it when it is
+// this close: most quarter steps move by less; a scale further from any (2.3076922... at
+// 1920x1080) is asked as listed, to three decimals.
 constexpr double ScaleTolerance = 0.02;
 
 // A scale as the user writes it: to three decimals, without trailing zeros ("1", "1.739").
