@@ -224,6 +224,8 @@ constexpr double ScaleTolerance = 0.02;
 
 // A scale as the user writes it: to three decimals, without trailing zeros ("1", "1.739").
 std::string ScaleText(double scale) {
+  // A listed scale is finite and above 0, but may be past what thousandths in 32 bits hold.
+  if (!(scale < 2147483.0)) return std::to_string(scale);
   const std::int32_t milli = Rounded(scale * 1000);
   std::string text = std::to_string(milli / 1000);
   std::int32_t fraction = milli % 1000;
