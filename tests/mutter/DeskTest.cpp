@@ -127,6 +127,18 @@ TEST_F(LogicalRow, MiddleMonitorScalesTurnsAndGoesOffAndOn) {
               "Meta-2 1920x1080@60.000 +1920+0"}}});
 }
 
+// With a rotation, /X and /Y are the size the desktop shows after the turn: 1080x1920 is the
+// 1920x1080 mode on its side; 1920x1080 on its side is a mode the monitor lacks.
+TEST_F(LogicalRow, SizeWithARotationIsTheSizeShownAfterIt) {
+  ApplyLayout(*Session, RowLayout);
+  const std::string middle = "1920x1080@60.000 +1920+0";
+  RunSteps(*Session, {Session->BusAddress}, nullptr,
+           {{{"/D1", "/R90", "/X1920", "/Y1080"}, "Error DISP_CHANGE_BADMODE", "", Row(middle, 3840)},
+            {{"/D1", "/R90", "/X1080", "/Y1920"}, "Successful Change: Meta-1 MetaVendor", "",
+             Row(middle + " transform 3", 3000)},
+            {{"/D1", "/R0", "/X1920", "/Y1080", "/F60"}, "Successful Change: Meta-1 MetaVendor", "", Row(middle, 3840)}});
+}
+
 // Mutter's flipped transforms (4 to 7) have no orientation of Windows' to show them: a
 // rotation keeps the flip.
 TEST_F(LogicalRow, RotationKeepsTheFlip) {
