@@ -25,7 +25,8 @@ TEST(Xwayland, ServiceFollowsTheSessionBus) {
             (std::vector<std::string>{"Meta-0 1280x720@60.000 +0+0", "Meta-1 1024x768@75.000 +1280+0 primary"}));
 
   // Xwayland hears of the new primary from Mutter a moment later; the primary change below
-  // must name the device that is not primary by then.
+  // must name the device that is not primary by then. An Xwayland that lists one output only
+  // never shows it: the wait is bounded.
   RunOptions xrandr;
   xrandr.Arguments = {"--query"};
   xrandr.Environment = {{"DISPLAY", session.XwaylandDisplay}, {"XAUTHORITY", session.XwaylandAuthority}};
