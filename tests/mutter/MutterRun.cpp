@@ -30,7 +30,7 @@ MutterState ParseCurrentState(const std::string& text) {
   // Monitors open with "(('connector', "; each mode is "('id', w, h, refresh, scale, [..], {props})".
   const std::regex monitorStart(R"(\(\('([^']*)', )");
   const std::regex mode(R"(\('([^']*)', \d+, \d+, [-\d.e]+, [\d.]+, \[[^\]]*\], \{([^}]*)\}\))");
-  const std::regex logical(R"(\((-?\d+), (-?\d+), ([\d.]+), (?:uint32 )?\d+, (true|false), \[([^\]]*)\])");
+  const std::regex logical(R"(\((-?\d+), (-?\d+), ([\d.]+), (?:uint32 )?(\d+), (true|false), \[([^\]]*)\])");
   std::vector<std::pair<std::size_t, std::string>> starts;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), monitorStart); it != std::sregex_iterator(); ++it) {
     starts.emplace_back(std::size_t(it->position()), (*it)[1]);
@@ -44,9 +44,10 @@ MutterState ParseCurrentState(const std::string& text) {
     }
     std::string placement = " off";
     for (auto it = std::sregex_iterator(text.begin(), text.end(), logical); it != std::sregex_iterator(); ++it) {
-      if ((*it)[5].str().find("('" + starts[i].second + "'") == std::string::npos) continue;
+      if ((*it)[6].str().find("('" + starts[i].second + "'") == std::string::npos) continue;
       const std::string scale = (*it)[3] == "1.0" ? "" : " scale " + (*it)[3].str();
-      placement = " +" + (*it)[1].str() + "+" + (*it)[2].str() + scale + ((*it)[4] == "true" ? " primary" : "");
+      const std::string transform = (*it)[4] == "0" ? "" : " transform " + (*it)[4].str();
+      placement = " +" + (*it)[1].str() + "+" + (*it)[2].str() + scale + transform + ((*it)[5] == "true" ? " primary" : "");
     }
     state.Monitors.push_back(starts[i].second + " " + current + placement);
   }

@@ -24,7 +24,7 @@ RunResult RunTavelon(const SessionVariables& session, const std::vector<std::str
 // Mutter's state in short: the serial and one line per monitor in Mutter's order,
 // "Meta-0 1280x720@60.000 +0+0 primary": connector, current mode id ("none" without one),
 // the position of its logical monitor ("off" in none), its scale when not 1 ("scale 2.0"),
-// "primary" for the primary one.
+// its transform when not 0 ("transform 3"), "primary" for the primary one.
 struct MutterState {
   std::uint32_t Serial = 0;
   std::vector<std::string> Monitors;

@@ -46,8 +46,9 @@ TEST_F(MutterService, RecordsAndTheirSizes) {
   DEVMODEA mode{};
   ASSERT_NE(mutter::EnumDisplaySettingsA("Fake-1", ENUM_CURRENT_SETTINGS, &mode), 0);
   // The current mode holds its rounded refresh without the field: a request built from it
-  // asks for no rate.
-  EXPECT_EQ(mode.dmFields, DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT);
+  // asks for no rate. Its orientation is shown, so that such a request keeps it.
+  EXPECT_EQ(mode.dmFields, DM_POSITION | DM_DISPLAYORIENTATION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT);
+  EXPECT_EQ(mode.dmDisplayOrientation, DMDO_DEFAULT);
   EXPECT_EQ(mode.dmPosition.x, 640);
   EXPECT_EQ(mode.dmPosition.y, 0);
   EXPECT_EQ(mode.dmBitsPerPel, 32u);

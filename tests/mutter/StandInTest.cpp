@@ -66,6 +66,9 @@ TEST(StandIn, WhatIsAskedAndHowBadAnswersEnd) {
        {Read, Applied(1, "Fake-0 800x600@60.000 +0+0 scale 1 transform 1 primary; "
                          "Fake-1 1024x768@60.000 +600+0 scale 1 transform 0;")}},
       {"turned", ResizeTo800, {"Error DISP_CHANGE_BADMODE"}, "", 0, {Read}},
+      // A rotation asks GetResources which transforms the CRTCs show first (the stand-in
+      // knows no such method): with no answer, nothing is sent.
+      {"good", {"/Q", "/D1", "/R90"}, {"Error DISP_CHANGE_FAILED"}, "", 0, {Read}},
       // Logical layout mode: Fake-0 at scale 2 measures 400 wide at 800x600.
       {"logical", ResizeTo800, {"Successful Change: Fake-0 FakeVendor FakeProduct"}, "", 0,
        {Read, Applied(1, "Fake-0 800x600@60.000 +0+0 scale 2 transform 0 primary; "

@@ -3,7 +3,9 @@
 // compositor owns the displays, and must refuse a change rather than report a success.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MutterRun.h"
@@ -21,6 +23,19 @@ TEST(Xwayland, ServiceFollowsTheSessionBus) {
       << withBus.Out;
   EXPECT_EQ(QueryState(session).Monitors,
             (std::vector<std::string>{"Meta-0 1280x720@60.000 +0+0", "Meta-1 1024x768@75.000 +1280+0 primary"}));
+
+  // Xwayland hears of the new primary from Mutter a moment later; the primary change below
+  // must name the device that is not primary by then. An Xwayland that lists one output only
+  // never shows it: the wait is bounded.
+  RunOptions xrandr;
+  xrandr.Arguments = {"--query"};
+  xrandr.Environment = {{"DISPLAY", session.XwaylandDisplay}, {"XAUTHORITY", session.XwaylandAuthority}};
+  xrandr.TimeoutSeconds = 20;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (RunProgram("/usr/bin/xrandr", xrandr).Out.find(" connected primary 1024x768+1280+0") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 
   const MutterState beforeX11 = QueryState(session);
   const RunResult listing = RunTavelon({"", session.XwaylandDisplay, session.XwaylandAuthority}, {});

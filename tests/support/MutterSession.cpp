@@ -91,6 +91,17 @@ MutterSession::MutterSession(Kind kind, const std::string& x11Display) : Folder(
     StartCompositor(arguments, {{"DISPLAY", x11Display}});
     return;
   }
+  if (kind == Kind::HeadlessLogicalRow) {
+    // GLib's keyfile settings backend reads XDG_CONFIG_HOME/glib-2.0/settings/keyfile.
+    const std::string config = Folder->File("config");
+    std::filesystem::create_directories(config + "/glib-2.0/settings");
+    WriteFile(config + "/glib-2.0/settings/keyfile",
+              "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n");
+    arguments.insert(arguments.end(), {"--headless", "--wayland", "--no-x11", "--virtual-monitor", "1920x1080",
+                                       "--virtual-monitor", "1920x1080", "--virtual-monitor", "1920x1080"});
+    StartCompositor(arguments, {{"DISPLAY", ""}, {"GSETTINGS_BACKEND", "keyfile"}, {"XDG_CONFIG_HOME", config}});
+    return;
+  }
   arguments.insert(arguments.end(), {"--headless", "--wayland", "--virtual-monitor", "1280x720",
                                      "--virtual-monitor", "1024x768@75"});
   if (kind == Kind::Headless) {

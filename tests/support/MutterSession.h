@@ -15,6 +15,10 @@ struct MutterSession {
     Headless,         // --headless --wayland --no-x11, virtual monitors 1280x720 and 1024x768@75
     HeadlessXwayland, // the same monitors with Xwayland; XwaylandDisplay names it
     X11Compositor,    // --x11 --replace on the X display given
+    // --headless --wayland --no-x11, three virtual monitors 1920x1080, in Mutter's logical
+    // layout mode (its scale-monitor-framebuffer feature, set in a private settings keyfile),
+    // where Mutter lists fractional scales
+    HeadlessLogicalRow,
   };
   // Throws std::runtime_error when the bus or Mutter cannot be started.
   explicit MutterSession(Kind kind, const std::string& x11Display = "");

@@ -22,6 +22,7 @@ constexpr std::uint64_t ReadTimeoutMicroseconds = 3'000'000;
 // A monitor can take longer than a read to set a mode: a change waits as long as the
 // desktop's own tools do (GLib's default D-Bus timeout).
 constexpr std::uint64_t ApplyTimeoutMicroseconds = 25'000'000;
+constexpr const char* ResourcesSignature = "ua(uxiiiiiuaua{sv})a(uxiausauaua{sv})a(uxuudu)ii";
 constexpr const char* CurrentStateSignature = "ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv}";
 
 const SdBusLibrary* Library = nullptr;
@@ -259,6 +260,85 @@ StateRead ReadCurrentState(DisplayState& state) {
     return StateRead::Failed;
   }
   return StateRead::Read;
+}
+
+namespace {
+
+// Reads an au: a CRTC's transforms, an output's possible CRTCs.
+bool ReadUints(sd_bus_message* message, std::vector<std::uint32_t>& values) {
+  if (Library->EnterContainer(message, 'a', "u") < 0) return false;
+  std::uint32_t value = 0;
+  int read;
+  while ((read = Library->Read(message, "u", &value)) > 0) values.push_back(value);
+  return read == 0 && Library->ExitContainer(message) >= 0;
+}
+
+std::uint32_t MaskOf(const std::vector<std::uint32_t>& transforms) {
+  std::uint32_t mask = 0;
+  for (std::uint32_t transform : transforms) {
+    if (transform < 32) mask |= 1u << transform;
+  }
+  return mask;
+}
+
+}  // namespace
+
+bool ReadSupportedTransforms(std::vector<std::pair<std::string, std::uint32_t>>& transforms) {
+  transforms.clear();
+  Message call, reply;
+  if (!NewDisplayConfigCall(call, "GetResources") || Library->SetAutoStart(call.Pointer, 0) < 0 ||
+      !Call(call, reply, ReadTimeoutMicroseconds) || Library->HasSignature(reply.Pointer, ResourcesSignature) <= 0) {
+    return false;
+  }
+  sd_bus_message* message = reply.Pointer;
+  std::uint32_t serial = 0;
+  if (Library->Read(message, "u", &serial) < 0 || Library->EnterContainer(message, 'a', "(uxiiiiiuaua{sv})") < 0) {
+    return false;
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> crtcMasks;  // CRTC id, its transforms
+  int entered;
+  while ((entered = Library->EnterContainer(message, 'r', "uxiiiiiuaua{sv}")) > 0) {
+    std::uint32_t id = 0, currentTransform = 0;
+    std::int64_t winsysId = 0;
+    std::int32_t x = 0, y = 0, width = 0, height = 0, currentMode = 0;
+    std::vector<std::uint32_t> crtcTransforms;
+    if (Library->Read(message, "uxiiiiiu", &id, &winsysId, &x, &y, &width, &height, &currentMode,
+                      &currentTransform) < 0 ||
+        !ReadUints(message, crtcTransforms) || Library->Skip(message, "a{sv}") < 0 ||
+        Library->ExitContainer(message) < 0) {
+      return false;
+    }
+    crtcMasks.emplace_back(id, MaskOf(crtcTransforms));
+  }
+  if (entered < 0 || Library->ExitContainer(message) < 0) return false;
+  const auto maskOfCrtc = [&](std::uint32_t id) {
+    for (const auto& [crtc, mask] : crtcMasks) {
+      if (crtc == id) return mask;
+    }
+    return 0u;
+  };
+  if (Library->EnterContainer(message, 'a', "(uxiausauaua{sv})") < 0) return false;
+  while ((entered = Library->EnterContainer(message, 'r', "uxiausauaua{sv}")) > 0) {
+    std::uint32_t id = 0;
+    std::int64_t winsysId = 0;
+    std::int32_t currentCrtc = -1;
+    std::vector<std::uint32_t> possibleCrtcs;
+    const char* name = nullptr;
+    if (Library->Read(message, "uxi", &id, &winsysId, &currentCrtc) < 0 || !ReadUints(message, possibleCrtcs) ||
+        Library->Read(message, "s", &name) < 0 || Library->Skip(message, "auaua{sv}") < 0 ||
+        Library->ExitContainer(message) < 0) {
+      return false;
+    }
+    std::uint32_t mask = 0;
+    if (currentCrtc >= 0) {
+      mask = maskOfCrtc(std::uint32_t(currentCrtc));
+    } else if (!possibleCrtcs.empty()) {
+      mask = ~0u;
+      for (std::uint32_t crtc : possibleCrtcs) mask &= maskOfCrtc(crtc);
+    }
+    transforms.emplace_back(name, mask);
+  }
+  return entered == 0 && Library->ExitContainer(message) >= 0;
 }
 
 bool ApplyMonitorsConfig(std::uint32_t serial, ApplyMethod method, const std::vector<LogicalMonitorLayout>& layout) {

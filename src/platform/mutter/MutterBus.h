@@ -85,6 +85,13 @@ struct LogicalMonitorLayout {
   std::vector<MonitorAssignment> Monitors;
 };
 
+// GetResources, read only for what GetCurrentState does not tell: the transforms each
+// monitor's CRTCs can show, by connector, as a mask (bit n: transform n). A connector driven
+// by a CRTC takes that CRTC's transforms; one that is off, those every CRTC it may use shares.
+// Mutter's virtual monitors have no CRTC and are not listed. False when the call fails or
+// its answer has another shape.
+bool ReadSupportedTransforms(std::vector<std::pair<std::string, std::uint32_t>>& transforms);
+
 // ApplyMonitorsConfig's methods, by the numbers the interface gives them.
 enum class ApplyMethod : std::uint32_t {
   Verify = 0,     // Mutter checks the layout and answers as it would apply it; nothing changes
