@@ -10,15 +10,7 @@
 
 namespace {
 
-class WineDesk : public WineSuite {
- protected:
-  static RunResult Tavelon(std::vector<std::string> arguments) {
-    RunOptions options;
-    options.Arguments = std::move(arguments);
-    options.OutputFile = Machine->Work.File("tavelon.out");
-    return Machine->Run(TavelonExe, options);
-  }
-};
+class WineDesk : public WineSuite {};
 
 // Where xrandr shows an output: "1024x768+1024+0", or "off" for one connected without a CRTC.
 std::string Place(const DummyXServer& server, const std::string& output) {

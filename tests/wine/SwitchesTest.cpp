@@ -10,15 +10,7 @@
 
 namespace {
 
-class WineSwitches : public WineSuite {
- protected:
-  static RunResult Tavelon(std::vector<std::string> arguments) {
-    RunOptions options;
-    options.Arguments = std::move(arguments);
-    options.OutputFile = Machine->Work.File("tavelon.out");
-    return Machine->Run(TavelonExe, options);
-  }
-};
+class WineSwitches : public WineSuite {};
 
 // What xrandr shows of an output: "1280x720+0+0 70.00", its geometry and current rate.
 std::string Shown(const DummyXServer& server, const std::string& output) {

@@ -1,5 +1,7 @@
 #include "WineRun.h"
 
+#include <utility>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -148,6 +150,14 @@ void WineSuite::TearDownTestSuite() { Machine.reset(); }
 
 void WineSuite::SetUp() {
   if (!Machine) FAIL() << "the Wine machine did not start: " << StartFailure;
+}
+
+RunResult WineSuite::Tavelon(std::vector<std::string> arguments, StdOutKind output) {
+  RunOptions options;
+  options.Arguments = std::move(arguments);
+  options.Output = output;
+  options.OutputFile = Machine->Work.File("tavelon.out");
+  return Machine->Run(TavelonExe, options);
 }
 
 std::string WineMachine::WindowsPath(const std::string& path) {

@@ -72,6 +72,10 @@ class WineSuite : public ::testing::Test {
   static void TearDownTestSuite();
   void SetUp() override;
 
+  // Tavelon.exe on the suite's machine with these arguments; its standard output goes
+  // through a file of the machine's when output is a file.
+  static RunResult Tavelon(std::vector<std::string> arguments, StdOutKind output = StdOutKind::Pipe);
+
   static std::unique_ptr<WineMachine> Machine;
 
  private:

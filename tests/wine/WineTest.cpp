@@ -122,14 +122,7 @@ RunOptions Arguments(std::vector<std::string> arguments, StdOutKind output = Std
   return options;
 }
 
-class WineRun : public WineSuite {
- protected:
-  static RunResult Tavelon(std::vector<std::string> arguments, StdOutKind output = StdOutKind::Pipe) {
-    RunOptions options = Arguments(std::move(arguments), output);
-    options.OutputFile = Machine->Work.File("tavelon.out");
-    return Machine->Run(TavelonExe, options);
-  }
-};
+class WineRun : public WineSuite {};
 
 TEST(WindowsBuild, IsASelfContainedConsoleProgramOverUser32AndKernel32) {
   const RunResult dump = RunProgram(MINGW_OBJDUMP_PATH, Arguments({"-p", TavelonExe}));

@@ -282,6 +282,25 @@ bool JoinPiece(std::vector<LayoutRect>& rects, std::size_t skip, const std::vect
   return false;
 }
 
+// PlaceDistinct with each mirror group laid out as one rectangle, and the result given back
+// member by member.
+std::optional<std::vector<LayoutRect>> PlaceGroups(const std::vector<LayoutRect>& rects, std::size_t changed,
+                                                   std::int32_t width, std::int32_t height, std::size_t anchor,
+                                                   bool removing) {
+  std::vector<LayoutRect> distinct;
+  std::vector<std::size_t> groupOf;
+  for (const LayoutRect& rect : rects) {
+    const auto found = std::find(distinct.begin(), distinct.end(), rect);
+    groupOf.push_back(std::size_t(found - distinct.begin()));
+    if (found == distinct.end()) distinct.push_back(rect);
+  }
+  const auto placed = PlaceDistinct(distinct, groupOf[changed], width, height, groupOf[anchor], removing);
+  if (!placed) return std::nullopt;
+  std::vector<LayoutRect> result;
+  for (std::size_t group : groupOf) result.push_back((*placed)[group]);
+  return result;
+}
+
 }  // namespace
 
 std::vector<std::size_t> MirrorGroup(const std::vector<LayoutRect>& rects, std::size_t member) {
@@ -297,17 +316,9 @@ std::optional<std::vector<LayoutRect>> RemoveFromLayout(const std::vector<Layout
   if (removed >= rects.size() || anchor >= rects.size() || removed == anchor) return std::nullopt;
   // A mirror member leaves its group's place to the others: nothing moves.
   if (MirrorGroup(rects, removed).size() > 1) return rects;
-  std::vector<LayoutRect> distinct;
-  std::vector<std::size_t> groupOf;
-  for (const LayoutRect& rect : rects) {
-    const auto found = std::find(distinct.begin(), distinct.end(), rect);
-    groupOf.push_back(std::size_t(found - distinct.begin()));
-    if (found == distinct.end()) distinct.push_back(rect);
-  }
-  const auto placed = PlaceDistinct(distinct, groupOf[removed], 0, 0, groupOf[anchor], true);
+  const auto placed = PlaceGroups(rects, removed, 0, 0, anchor, true);
   if (!placed) return std::nullopt;
-  std::vector<LayoutRect> result;
-  for (std::size_t group : groupOf) result.push_back((*placed)[group]);
+  std::vector<LayoutRect> result = *placed;
   result[removed] = rects[removed];
   // A desktop in one piece stays in one piece: what the gap cut off from the anchor moves
   // against the rest, one piece at a time, nearest first.
@@ -326,17 +337,5 @@ std::optional<std::vector<LayoutRect>> RemoveFromLayout(const std::vector<Layout
 std::optional<std::vector<LayoutRect>> ResizeInLayout(const std::vector<LayoutRect>& rects, std::size_t changed,
                                                       std::int32_t width, std::int32_t height, std::size_t anchor) {
   if (changed >= rects.size() || anchor >= rects.size() || width < 1 || height < 1) return std::nullopt;
-  // Each mirror group is laid out as one rectangle.
-  std::vector<LayoutRect> distinct;
-  std::vector<std::size_t> groupOf;
-  for (const LayoutRect& rect : rects) {
-    const auto found = std::find(distinct.begin(), distinct.end(), rect);
-    groupOf.push_back(std::size_t(found - distinct.begin()));
-    if (found == distinct.end()) distinct.push_back(rect);
-  }
-  const auto placed = PlaceDistinct(distinct, groupOf[changed], width, height, groupOf[anchor]);
-  if (!placed) return std::nullopt;
-  std::vector<LayoutRect> result;
-  for (std::size_t group : groupOf) result.push_back((*placed)[group]);
-  return result;
+  return PlaceGroups(rects, changed, width, height, anchor, false);
 }
