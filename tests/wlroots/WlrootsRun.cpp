@@ -42,6 +42,26 @@ std::map<std::string, std::string> WlrRandrHeads(const std::string& text) {
   return heads;
 }
 
+std::map<std::string, std::string> WlrRandrTurns(const std::string& text) {
+  std::map<std::string, std::string> turns;
+  std::istringstream lines(text);
+  std::string name;
+  const std::regex headLine(R"(^(\S+) ")");
+  const std::regex transform(R"(^\s+Transform: (\S+))");
+  const std::regex scale(R"(^\s+Scale: (\S+))");
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, match, headLine)) {
+      name = match[1];
+    } else if (std::regex_search(line, match, transform)) {
+      turns[name] = match[1];
+    } else if (std::regex_search(line, match, scale)) {
+      turns[name] += " " + match[1].str();
+    }
+  }
+  return turns;
+}
+
 std::vector<std::string> ListedNames(const std::string& listing) {
   std::vector<std::string> names;
   const std::regex device(R"re(Device Num: \d+ Device Name: "([^"]*)")re");
