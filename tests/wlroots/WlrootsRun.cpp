@@ -1,5 +1,6 @@
 #include "WlrootsRun.h"
 
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
@@ -58,6 +59,18 @@ std::map<std::string, std::string> WlrRandrTurns(const std::string& text) {
     } else if (std::regex_search(line, match, scale)) {
       turns[name] += " " + match[1].str();
     }
+  }
+  return turns;
+}
+
+std::map<std::string, std::string> WlrRandrJsonTurns(const std::string& json) {
+  std::map<std::string, std::string> turns;
+  const auto withSign = [](int number) { return (number < 0 ? "" : "+") + std::to_string(number); };
+  for (const nlohmann::json& head : nlohmann::json::parse(json)) {
+    turns[head.at("name")] = !head.at("enabled").get<bool>()
+                                 ? "off"
+                                 : head.at("transform").get<std::string>() + " " + head.at("scale").dump() + " " +
+                                       withSign(head.at("position").at("x")) + withSign(head.at("position").at("y"));
   }
   return turns;
 }
