@@ -100,7 +100,12 @@ TEST(Sway, NoChangeTurnsAHeadOffOrClaimsWhatSwayDoesNotShow) {
   };
   const Attempt attempts[] = {{{"/D0", "/X800", "/Y600"}, "800x600"},
                               {{"/D1", "/X1024", "/Y768"}, "1024x768"},
-                              {{"/P1"}, ""}};
+                              {{"/P1"}, ""},
+                              // Sway 1.7's heads, off by the protocol, are neither turned nor
+                              // scaled nor turned on behind the output sway shows active.
+                              {{"/D1", "/R90"}, ""},
+                              {{"/D1", "/Z1.5"}, ""},
+                              {{"/D0", "/E1", "/X800", "/Y600"}, ""}};
   for (const Attempt& attempt : attempts) {
     const SwaySession sway;
     const std::vector<std::string> names = ListedNames(sway.Run(TAVELON_PATH, {}).Out);
