@@ -83,3 +83,53 @@ TEST(Labwc, HeadsTakeAnySizeAndTheDesktopStaysInOnePiece) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three outputs in a row as labwc lays them out (HEADLESS-3 at the origin, HEADLESS-2 in the
+// middle, HEADLESS-1 on the right, each 1280x720); the middle one turned, scaled, turned off
+// and on again, each step from the layout the one before left and each tested first. The
+// primary stays at the origin and HEADLESS-1 follows HEADLESS-2's right edge; wlr-randr --json
+// shows the protocol's transform: the picture turned a quarter clockwise is its "270".
+TEST(Labwc, MiddleOutputTurnedScaledOffAndOn) {
+  const LabwcSession labwc;
+  using Desk = std::map<std::string, std::string>;
+  const auto desk = [](const std::string& first, const std::string& second) {
+    return Desk{{"HEADLESS-1", first}, {"HEADLESS-2", second}, {"HEADLESS-3", "normal 1.0 +0+0"}};
+  };
+  const Desk row = desk("normal 1.0 +2560+0", "normal 1.0 +1280+0");
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Outcome;
+    Desk After;
+    std::string SecondSize;  // HEADLESS-2's mode as wlr-randr shows it
+  } steps[] = {
+      {{"/T", "/R90"}, "Successful Test: HEADLESS-2 ", row, "1280x720"},
+      // Turned, 720 wide.
+      {{"/R90"}, "Successful Change: HEADLESS-2 ", desk("normal 1.0 +2000+0", "270 1.0 +1280+0"), "1280x720"},
+      {{"/R0"}, "Successful Change: HEADLESS-2 ", row, "1280x720"},
+      {{"/T", "/Z1.5"}, "Successful Test: HEADLESS-2 ", row, "1280x720"},
+      // At 1.5, 853 wide (1280 / 1.5, cut).
+      {{"/Z1.5"}, "Successful Change: HEADLESS-2 ", desk("normal 1.0 +2133+0", "normal 1.5 +1280+0"), "1280x720"},
+      {{"/Z1"}, "Successful Change: HEADLESS-2 ", row, "1280x720"},
+      {{"/T", "/E0"}, "Successful Test: HEADLESS-2 ", row, "1280x720"},
+      {{"/E0"}, "Successful Change: HEADLESS-2 ", desk("normal 1.0 +1280+0", "off"), ""},
+      // Off, a headless output shows no mode: the size is given. On at the right edge.
+      {{"/T", "/E1", "/X1024", "/Y768"}, "Successful Test: HEADLESS-2 ", desk("normal 1.0 +1280+0", "off"), ""},
+      {{"/E1", "/X1024", "/Y768"}, "Successful Change: HEADLESS-2 ", desk("normal 1.0 +1280+0", "normal 1.0 +2560+0"),
+       "1024x768"},
+  };
+  for (const auto& step : steps) {
+    const std::string what = testing::PrintToString(step.Arguments);
+    std::vector<std::string> arguments = {"/Q", "/DHEADLESS-2"};
+    arguments.insert(arguments.end(), step.Arguments.begin(), step.Arguments.end());
+    const RunResult run = labwc.Run(TAVELON_PATH, arguments);
+    EXPECT_NE(run.Out.find(step.Outcome), std::string::npos) << what << "\n" << run.Out << run.Err;
+    EXPECT_EQ(run.ExitCode, 0) << what;
+    EXPECT_EQ(WlrRandrJsonTurns(labwc.WlrRandr({"--json"})), step.After) << what;
+    const std::string second = WlrRandrHeads(labwc.WlrRandr()).at("HEADLESS-2");
+    EXPECT_EQ(second.substr(0, second.find(' ')), step.SecondSize.empty() ? "off" : step.SecondSize) << what;
+  }
+}
+
+}  // namespace
