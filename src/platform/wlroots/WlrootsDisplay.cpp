@@ -347,8 +347,9 @@ void FillMode(DEVMODEA& record, const Mode& mode, const Head& head, std::int32_t
 CurrentPlacement PlacementOf(const Head& head) {
   CurrentPlacement placement;
   placement.Orientation = OrientationOf(head.Transform);
-  const float scale = ScaleOf(head);
-  placement.ScaleMilli = DWORD(std::int64_t(double(scale) * 1000 + 0.5));
+  // A scale of 0 or less, or past what the field holds, as a hostile compositor may send: none shown.
+  const double scaleMilli = double(ScaleOf(head)) * 1000 + 0.5;
+  placement.ScaleMilli = scaleMilli >= 1 && scaleMilli < 4294967295.0 ? DWORD(scaleMilli) : 0;
   if (const std::optional<LayoutRect> rect = CurrentRect(head)) {
     placement.LogicalWidth = DWORD(rect->Width);
     placement.LogicalHeight = DWORD(rect->Height);
