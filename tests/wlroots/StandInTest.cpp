@@ -490,6 +490,16 @@ TEST(WlrootsStandIn, WholeDeskInOneConfiguration) {
        Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 0, "1.19921875"), On("C", "0", 1690, 0)}),
        {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}, {"C", "1024x768@60.000 +1690+0"}},
        with("normal 1.199219")},
+      // C mirrors B (same place and size): the pair turns and scales together.
+      {"rotate and scale a mirrored pair",
+       [](nlohmann::json& f) {
+         f["outputs"][2]["position"] = {1024, 0};
+         f["outputs"][2]["modes"] = {ModeOf(800, 600, 60000, true)};
+       },
+       {"/Q", "/D1", "/R90", "/Z2"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 3, "2.0"), On("C", "0", 1024, 0, 3, "2.0")}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}, {"C", "800x600@60.000 +1024+0"}},
+       {{"A", "normal 1.000000"}, {"B", "270 2.000000"}, {"C", "270 2.000000"}}},
       // No 256th is that small: nothing the protocol can carry.
       {"scale below a 256th", Unchanged, {"/Q", "/D1", "/Z0.001"}, "Error DISP_CHANGE_BADMODE", {}, RowAsBefore,
        with("normal 1.000000")},
