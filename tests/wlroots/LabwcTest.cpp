@@ -130,6 +130,11 @@ TEST(Labwc, MiddleOutputTurnedScaledOffAndOn) {
     const std::string second = WlrRandrHeads(labwc.WlrRandr()).at("HEADLESS-2");
     EXPECT_EQ(second.substr(0, second.find(' ')), step.SecondSize.empty() ? "off" : step.SecondSize) << what;
   }
+  // The primary, HEADLESS-3, is not turned off, and the refusal changes nothing.
+  const std::string before = labwc.WlrRandr({"--json"});
+  const RunResult refused = labwc.Run(TAVELON_PATH, {"/Q", "/DHEADLESS-3", "/E0"});
+  EXPECT_NE(refused.Out.find("Error DISP_CHANGE_FAILED"), std::string::npos) << refused.Out << refused.Err;
+  EXPECT_EQ(WlrRandrJsonTurns(labwc.WlrRandr({"--json"})), WlrRandrJsonTurns(before));
 }
 
 }  // namespace

@@ -105,7 +105,9 @@ TEST(Sway, NoChangeTurnsAHeadOffOrClaimsWhatSwayDoesNotShow) {
                               // scaled nor turned on behind the output sway shows active.
                               {{"/D1", "/R90"}, ""},
                               {{"/D1", "/Z1.5"}, ""},
-                              {{"/D0", "/E1", "/X800", "/Y600"}, ""}};
+                              {{"/D0", "/E1", "/X800", "/Y600"}, ""},
+                              // The primary is not turned off (on 1.7: it is off already).
+                              {{"/DHEADLESS-1", "/E0"}, ""}};
   for (const Attempt& attempt : attempts) {
     const SwaySession sway;
     const std::vector<std::string> names = ListedNames(sway.Run(TAVELON_PATH, {}).Out);

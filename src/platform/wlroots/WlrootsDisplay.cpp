@@ -517,8 +517,7 @@ LONG TurnAndScaleAsked(const Head& head, const DEVMODEA& request, std::int32_t& 
   return DISP_CHANGE_SUCCESSFUL;
 }
 
-// The extent of every head that is on, with the place of each in Heads, the one at index among
-// them and the primary's; false when one has no known extent.
+// The heads that are on, as the layout rule takes them: their extents in layout coordinates.
 struct Desk {
   std::vector<LayoutRect> Rects;
   std::vector<std::size_t> HeadIndex;  // Heads' index of each rect
@@ -526,6 +525,8 @@ struct Desk {
   std::optional<std::size_t> Anchor;   // the primary's rect
 };
 
+// The desk as it is now, the head at index the one a change names; false when a head that is
+// on has no known extent (no layout can then be stated).
 bool ReadDesk(std::size_t index, Desk& desk) {
   const int primary = PrimaryIndex();
   for (std::size_t i = 0; i < Heads.size(); ++i) {
