@@ -318,32 +318,45 @@ TEST(Sway, MiddleOutputTurnedScaledOffAndOn) {
 
 // The current record as tavelon's JSON shows it, against sway's own view: the rotation
 // (clockwise, as sway's IPC names it), the size shown, the scale and the logical size (the
-// mode divided by the scale, cut as sway cuts it: 600x800 at 1.5 is 400x533).
+// mode divided by the scale in float, cut as sway cuts it: 600x800 at 1.5 is 400x533). 1.2 goes
+// as the wl_fixed 1.19921875, which sway holds as the float nearest 1.2: 500 by 666 is then
+// 499x666, and the record shows 1.2.
 TEST(Sway, CurrentModeShowsRotationScaleAndLogicalSize) {
   const SwaySession sway;
   const std::map<std::string, std::string> heads = WlrRandrHeads(sway.Run("/usr/bin/wlr-randr", {}).Out);
   if (heads.at("HEADLESS-1") == "off") GTEST_SKIP() << "this sway (1.7) reports its headless heads off";
-  const RunResult change = sway.Run(TAVELON_PATH, {"/Q", "/DHEADLESS-2", "/R90", "/Z1.5"});
-  ASSERT_NE(change.Out.find("Successful Change: HEADLESS-2 "), std::string::npos) << change.Out << change.Err;
-  nlohmann::json swayView;
-  for (const nlohmann::json& output : nlohmann::json::parse(sway.GetOutputs())) {
-    if (output["name"] == "HEADLESS-2") swayView = output;
+  const struct {
+    std::string Scale;
+    int LogicalWidth;
+    int LogicalHeight;
+  } cases[] = {{"1.5", 400, 533}, {"1.2", 499, 666}};
+  for (const auto& test : cases) {
+    const RunResult change = sway.Run(TAVELON_PATH, {"/Q", "/DHEADLESS-2", "/R90", "/Z" + test.Scale});
+    ASSERT_NE(change.Out.find("Successful Change: HEADLESS-2 "), std::string::npos) << change.Out << change.Err;
+    nlohmann::json swayView;
+    for (const nlohmann::json& output : nlohmann::json::parse(sway.GetOutputs())) {
+      if (output["name"] == "HEADLESS-2") swayView = output;
+    }
+    ASSERT_EQ(swayView["transform"], "90") << swayView;
+    EXPECT_EQ(swayView["rect"]["width"], test.LogicalWidth) << swayView;
+    EXPECT_EQ(swayView["rect"]["height"], test.LogicalHeight) << swayView;
+    const RunResult listing = sway.Run(TAVELON_PATH, {"/J"});
+    ASSERT_EQ(listing.ExitCode, 0) << listing.Err;
+    const nlohmann::json document = nlohmann::json::parse(listing.Out);
+    nlohmann::json current;
+    for (const nlohmann::json& device : document.at("devices")) {
+      if (device.at("name") == "HEADLESS-2") current = device.at("current");
+    }
+    ASSERT_TRUE(current.is_object()) << listing.Out;
+    EXPECT_EQ(current.at("rotation"), 90) << current;
+    // Sway's float, to the thousandth the record holds.
+    EXPECT_EQ(current.at("scale"), std::stod(test.Scale)) << current << swayView["scale"];
+    EXPECT_NEAR(current.at("scale").get<double>(), swayView["scale"].get<double>(), 0.0005);
+    EXPECT_EQ(current.at("width"), 600) << current;
+    EXPECT_EQ(current.at("height"), 800) << current;
+    EXPECT_EQ(current.at("logical_size").at("width"), swayView["rect"]["width"]) << current << swayView;
+    EXPECT_EQ(current.at("logical_size").at("height"), swayView["rect"]["height"]) << current << swayView;
   }
-  ASSERT_EQ(swayView["transform"], "90") << swayView;
-  const RunResult listing = sway.Run(TAVELON_PATH, {"/J"});
-  ASSERT_EQ(listing.ExitCode, 0) << listing.Err;
-  const nlohmann::json document = nlohmann::json::parse(listing.Out);
-  nlohmann::json current;
-  for (const nlohmann::json& device : document.at("devices")) {
-    if (device.at("name") == "HEADLESS-2") current = device.at("current");
-  }
-  ASSERT_TRUE(current.is_object()) << listing.Out;
-  EXPECT_EQ(current.at("rotation"), 90) << current;
-  EXPECT_EQ(current.at("scale"), swayView["scale"]) << current;
-  EXPECT_EQ(current.at("width"), 600) << current;
-  EXPECT_EQ(current.at("height"), 800) << current;
-  EXPECT_EQ(current.at("logical_size").at("width"), swayView["rect"]["width"]) << current << swayView;
-  EXPECT_EQ(current.at("logical_size").at("height"), swayView["rect"]["height"]) << current << swayView;
 }
 
 }  // namespace
