@@ -112,6 +112,12 @@ TEST(Labwc, MiddleOutputTurnedScaledOffAndOn) {
       // At 1.5, 853 wide (1280 / 1.5, cut).
       {{"/Z1.5"}, "Successful Change: HEADLESS-2 ", desk("normal 1.0 +2133+0", "normal 1.5 +1280+0"), "1280x720"},
       {{"/Z1"}, "Successful Change: HEADLESS-2 ", row, "1280x720"},
+      // 1.2 goes as 307/256, which labwc keeps: 1067 wide (1280 / 1.19921875), where sway's
+      // 1.2 is 1066; HEADLESS-1 is placed at 1066, within the layout's one unit. labwc takes
+      // the heads one by one: HEADLESS-1 moved first, the middle one must still stay put.
+      {{"/Z1.2"}, "Successful Change: HEADLESS-2 ", desk("normal 1.0 +2346+0", "normal 1.199219 +1280+0"),
+       "1280x720"},
+      {{"/Z1"}, "Successful Change: HEADLESS-2 ", row, "1280x720"},
       {{"/T", "/E0"}, "Successful Test: HEADLESS-2 ", row, "1280x720"},
       {{"/E0"}, "Successful Change: HEADLESS-2 ", desk("normal 1.0 +1280+0", "off"), ""},
       // Off, a headless output shows no mode: the size is given. On at the right edge.

@@ -377,8 +377,8 @@ const auto BOff = [](nlohmann::json& f) {
   f["outputs"][1]["enabled"] = false;
   f["outputs"][2]["position"] = {1024, 0};
 };
-// The configuration that turns B off: the heads that keep their place named first, the ones
-// that move next, the one turned off last.
+// The configuration that turns B off: the heads that stay on from left to right, the one
+// turned off last.
 const auto TurnBOff = Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1024, 0), Off("B")});
 // B turned on at the desktop's right edge (C's, 1024 + 1024), top-aligned with A.
 const auto TurnBOn = Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1024, 0), On("B", "0", 2048, 0)});
@@ -442,7 +442,7 @@ TEST(WlrootsStandIn, WholeDeskInOneConfiguration) {
        Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 3), On("C", "0", 1624, 0)}, "test"), RowAsBefore,
        with("normal 1.000000")},
       {"rotate 180", Unchanged, {"/Q", "/D1", "/R180"}, "Successful Change: B Virtual B",
-       Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1824, 0), On("B", "0", 1024, 0, 2)}), RowAsBefore,
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 2), On("C", "0", 1824, 0)}), RowAsBefore,
        with("180 1.000000")},
       {"rotate 270", Unchanged, {"/Q", "/D1", "/R270"}, "Successful Change: B Virtual B",
        Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 1), On("C", "0", 1624, 0)}),

@@ -4,11 +4,13 @@
 // protocol and the display records belongs here; the connection is wayland/'s.
 #include "WlrootsDisplay.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../wayland/WaylandConnection.h"
@@ -384,29 +386,23 @@ Plan PlanAsItIs() {
   return plan;
 }
 
-// Whether the plan asks anything of the head that it does not have now.
-bool Changes(const Head& head, const HeadPlan& asked) {
-  if (asked.Enabled != head.Enabled) return true;
-  if (!asked.Enabled) return false;
-  const bool newMode = asked.NewMode && (asked.NewMode->Proxy == nullptr || head.CurrentMode == nullptr ||
-                                         asked.NewMode->Proxy != head.CurrentMode->Proxy);
-  return newMode || asked.X != head.X || asked.Y != head.Y || asked.Transform != head.Transform ||
-         (asked.Scale && *asked.Scale != head.Scale);
-}
-
-// The order the heads are named in: those the plan leaves as they are, then those it changes,
-// then those it turns off. wlroots hands a configuration's heads to the compositor in the
-// reverse of that order, and labwc leaves a head whose place it finds as asked to its own
-// automatic layout, which moves it again when a later head is placed or removed: taken in
-// this order, the heads that go off and move come first, and each head left as it was is
-// compared with its place only after them, and put back where asked when they moved it.
+// The order the heads are named in: the heads that are on from left to right (top to bottom
+// where they start at the same x), then those that are off. wlroots hands a configuration's
+// heads to the compositor in the reverse of the order they were named, and labwc takes them
+// one by one, leaving a head whose place it finds as asked to its own automatic layout, which
+// lays such heads out again, right of the others, when a later head is placed or removed. In
+// this order labwc takes the heads turned off first, then places each head from the right:
+// a head it moved to make room is one it compares with its place later, and puts back.
 std::vector<std::size_t> NamingOrder(const Plan& plan) {
   std::vector<std::size_t> order;
-  for (int group = 0; group < 3; ++group) {
-    for (std::size_t i = 0; i < Heads.size(); ++i) {
-      const int of = !plan[i].Enabled ? 2 : Changes(*Heads[i], plan[i]) ? 1 : 0;
-      if (of == group) order.push_back(i);
-    }
+  for (std::size_t i = 0; i < Heads.size(); ++i) {
+    if (plan[i].Enabled) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&plan](std::size_t left, std::size_t right) {
+    return std::pair(plan[left].X, plan[left].Y) < std::pair(plan[right].X, plan[right].Y);
+  });
+  for (std::size_t i = 0; i < Heads.size(); ++i) {
+    if (!plan[i].Enabled) order.push_back(i);
   }
   return order;
 }
