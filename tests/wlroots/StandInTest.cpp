@@ -427,6 +427,17 @@ TEST(WlrootsStandIn, WholeDeskInOneConfiguration) {
        Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1024, 0), On("B", "1", 2048, 0)}),
        {{"A", "1024x768@60.000 +0+0"}, {"B", "1280x1024@60.000 +2048+0"}, {"C", "1024x768@60.000 +1024+0"}},
        with("normal 1.000000")},
+      // Of that size, the rate nearest the preferred mode's (60 Hz), not the first listed.
+      {"on at a size, two rates",
+       [](nlohmann::json& f) {
+         BOff(f);
+         f["outputs"][1]["modes"] = {ModeOf(800, 600, 60000, true), ModeOf(1280, 1024, 50000),
+                                     ModeOf(1280, 1024, 60000)};
+       },
+       {"/Q", "/D1", "/E1", "/X1280", "/Y1024"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1024, 0), On("B", "2", 2048, 0)}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "1280x1024@60.000 +2048+0"}, {"C", "1024x768@60.000 +1024+0"}},
+       with("normal 1.000000")},
       {"on at a size it lacks", BOff, {"/Q", "/D1", "/E1", "/X640", "/Y480"}, "Error DISP_CHANGE_BADMODE", {},
        RowWithoutB, plain},
       {"on, turned and scaled", BOff, {"/Q", "/D1", "/E1", "/R90", "/Z2"}, "Successful Change: B Virtual B",

@@ -450,9 +450,14 @@ Outcome Send(const Plan& plan, bool test) {
   return answered ? *outcome : Outcome::Failed;
 }
 
-// The refresh a change keeps when it asks none: the current mode's; 0 for a head that is off.
+// The refresh a change aims at when it asks none: the current mode's; for a head that is off,
+// the preferred mode's (a monitor's own rate), else 0.
 std::int32_t KeptRefreshMhz(const Head& head) {
-  return head.Enabled && head.CurrentMode != nullptr ? head.CurrentMode->RefreshMhz : 0;
+  if (head.Enabled) return head.CurrentMode != nullptr ? head.CurrentMode->RefreshMhz : 0;
+  for (const auto& mode : head.Modes) {
+    if (mode->Preferred) return mode->RefreshMhz;
+  }
+  return 0;
 }
 
 // The head's mode of that size on the desktop under the transform. wlroots has no interlaced
@@ -479,8 +484,8 @@ const Mode* ModeOfSize(const Head& head, DWORD width, DWORD height, const DEVMOD
 
 // The mode a head takes for the size asked on the desktop under the transform: its own mode
 // of that size; else, for a head that takes any size, that size as a custom mode (no proxy),
-// at the rate asked or the one kept (0 for a head that is off: the compositor's choice). A
-// monitor is never driven at a size it did not offer. None when neither.
+// at the rate asked or the one kept (0 for a head that is off with no mode: the compositor's
+// choice). A monitor is never driven at a size it did not offer. None when neither.
 std::optional<Mode> ModeFor(const Head& head, DWORD width, DWORD height, const DEVMODEA& request,
                             std::int32_t transform) {
   if (const Mode* own = ModeOfSize(head, width, height, request, transform)) return *own;
