@@ -53,9 +53,13 @@ const std::vector<std::pair<std::string, std::string>> Reports = {
 TEST(WlrootsHostile, FiftyHeadsListedAndChanged) {
   const std::vector<std::vector<std::string>> commands = {
       {}, {"/Q", "/D0", "/X2147483647", "/Y2147483647"}, {"/Q", "/D1", "/X1024", "/Y768"}, {"/Q", "/D3", "/X1", "/Y1"},
-      {"/P1"}, {"/P2"}, {"/P4"}, {"/Q", "/D10", "/X800", "/Y600"}};
+      {"/P1"}, {"/P2"}, {"/P4"}, {"/Q", "/D10", "/X800", "/Y600"},
+      // The whole desk: the JSON listing (rotation, scale, logical size of every head), a head
+      // turned off, one that is off (5) turned on, a rotation and a scale.
+      {"/J"}, {"/Q", "/D1", "/E0"}, {"/Q", "/D5", "/E1", "/X800", "/Y600"}, {"/Q", "/D2", "/R90"},
+      {"/Q", "/D2", "/Z1.5"}, {"/Q", "/D7", "/R270", "/Z2"}};
   for (const auto& arguments : commands) {
-    const std::string what = arguments.empty() ? "listing" : arguments[arguments.size() > 1 ? 1 : 0];
+    const std::string what = arguments.empty() ? "listing" : testing::PrintToString(arguments);
     const FakeCompositorRun plainCompositor(FiftyHeads());
     const FakeCompositorRun sanitizedCompositor(FiftyHeads());
     const RunResult plain = RunOn({plainCompositor.RuntimeDir, plainCompositor.Socket}, TAVELON_PATH, arguments);

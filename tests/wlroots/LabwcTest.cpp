@@ -83,3 +83,64 @@ TEST(Labwc, HeadsTakeAnySizeAndTheDesktopStaysInOnePiece) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three outputs in a row as labwc lays them out (HEADLESS-3 at the origin, HEADLESS-2 in the
+// middle, HEADLESS-1 on the right, each 1280x720); the middle one turned, scaled, turned off
+// and on again, each step from the layout the one before left and each tested first. The
+// primary stays at the origin and HEADLESS-1 follows HEADLESS-2's right edge; wlr-randr --json
+// shows the protocol's transform: the picture turned a quarter clockwise is its "270".
+TEST(Labwc, MiddleOutputTurnedScaledOffAndOn) {
+  const LabwcSession labwc;
+  using Desk = std::map<std::string, std::string>;
+  const auto desk = [](const std::string& first, const std::string& second) {
+    return Desk{{"HEADLESS-1", first}, {"HEADLESS-2", second}, {"HEADLESS-3", "normal 1.0 +0+0"}};
+  };
+  const Desk row = desk("normal 1.0 +2560+0", "normal 1.0 +1280+0");
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Outcome;
+    Desk After;
+    std::string SecondSize;  // HEADLESS-2's mode as wlr-randr shows it
+  } steps[] = {
+      {{"/T", "/R90"}, "Successful Test: HEADLESS-2 ", row, "1280x720"},
+      // Turned, 720 wide.
+      {{"/R90"}, "Successful Change: HEADLESS-2 ", desk("normal 1.0 +2000+0", "270 1.0 +1280+0"), "1280x720"},
+      {{"/R0"}, "Successful Change: HEADLESS-2 ", row, "1280x720"},
+      {{"/T", "/Z1.5"}, "Successful Test: HEADLESS-2 ", row, "1280x720"},
+      // At 1.5, 853 wide (1280 / 1.5, cut).
+      {{"/Z1.5"}, "Successful Change: HEADLESS-2 ", desk("normal 1.0 +2133+0", "normal 1.5 +1280+0"), "1280x720"},
+      {{"/Z1"}, "Successful Change: HEADLESS-2 ", row, "1280x720"},
+      // 1.2 goes as 307/256, which labwc keeps: 1067 wide (1280 / 1.19921875), where sway's
+      // 1.2 is 1066; HEADLESS-1 is placed at 1066, within the layout's one unit. labwc takes
+      // the heads one by one: HEADLESS-1 moved first, the middle one must still stay put.
+      {{"/Z1.2"}, "Successful Change: HEADLESS-2 ", desk("normal 1.0 +2346+0", "normal 1.199219 +1280+0"),
+       "1280x720"},
+      {{"/Z1"}, "Successful Change: HEADLESS-2 ", row, "1280x720"},
+      {{"/T", "/E0"}, "Successful Test: HEADLESS-2 ", row, "1280x720"},
+      {{"/E0"}, "Successful Change: HEADLESS-2 ", desk("normal 1.0 +1280+0", "off"), ""},
+      // Off, a headless output shows no mode: the size is given. On at the right edge.
+      {{"/T", "/E1", "/X1024", "/Y768"}, "Successful Test: HEADLESS-2 ", desk("normal 1.0 +1280+0", "off"), ""},
+      {{"/E1", "/X1024", "/Y768"}, "Successful Change: HEADLESS-2 ", desk("normal 1.0 +1280+0", "normal 1.0 +2560+0"),
+       "1024x768"},
+  };
+  for (const auto& step : steps) {
+    const std::string what = testing::PrintToString(step.Arguments);
+    std::vector<std::string> arguments = {"/Q", "/DHEADLESS-2"};
+    arguments.insert(arguments.end(), step.Arguments.begin(), step.Arguments.end());
+    const RunResult run = labwc.Run(TAVELON_PATH, arguments);
+    EXPECT_NE(run.Out.find(step.Outcome), std::string::npos) << what << "\n" << run.Out << run.Err;
+    EXPECT_EQ(run.ExitCode, 0) << what;
+    EXPECT_EQ(WlrRandrJsonTurns(labwc.WlrRandr({"--json"})), step.After) << what;
+    const std::string second = WlrRandrHeads(labwc.WlrRandr()).at("HEADLESS-2");
+    EXPECT_EQ(second.substr(0, second.find(' ')), step.SecondSize.empty() ? "off" : step.SecondSize) << what;
+  }
+  // The primary, HEADLESS-3, is not turned off, and the refusal changes nothing.
+  const std::string before = labwc.WlrRandr({"--json"});
+  const RunResult refused = labwc.Run(TAVELON_PATH, {"/Q", "/DHEADLESS-3", "/E0"});
+  EXPECT_NE(refused.Out.find("Error DISP_CHANGE_FAILED"), std::string::npos) << refused.Out << refused.Err;
+  EXPECT_EQ(WlrRandrJsonTurns(labwc.WlrRandr({"--json"})), WlrRandrJsonTurns(before));
+}
+
+}  // namespace

@@ -55,8 +55,10 @@ TEST_F(WlrootsService, RecordsAndTheirSizes) {
 
   DEVMODEA mode{};
   ASSERT_NE(wlroots::EnumDisplaySettingsA("A", ENUM_CURRENT_SETTINGS, &mode), 0);
-  // The current refresh is stated, not asked for: a change built from this record keeps it.
-  EXPECT_EQ(mode.dmFields, DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT);
+  // The current refresh is stated, not asked for: a change built from this record keeps it
+  // (and its rotation, which it states as asked: the head's own).
+  EXPECT_EQ(mode.dmFields, DM_POSITION | DM_DISPLAYORIENTATION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT);
+  EXPECT_EQ(mode.dmDisplayOrientation, DMDO_DEFAULT);
   EXPECT_EQ(mode.dmPosition.x, 1024);
   EXPECT_EQ(mode.dmPosition.y, 0);
   EXPECT_EQ(mode.dmBitsPerPel, 32u);
@@ -84,6 +86,23 @@ TEST_F(WlrootsService, RefusedWithoutARequest) {
   EXPECT_EQ(wlroots::ChangeDisplaySettingsExA("A", &mode, nullptr, 0, nullptr), DISP_CHANGE_BADMODE);
   EXPECT_EQ(wlroots::ChangeDisplaySettingsExA("A", nullptr, nullptr, 0, nullptr), DISP_CHANGE_BADPARAM);
   EXPECT_EQ(wlroots::ChangeDisplaySettingsExA("C", nullptr, nullptr, CDS_SET_PRIMARY, nullptr), DISP_CHANGE_FAILED);
+  // Turning off the primary is refused here too, not only by the command line's checks: the
+  // desktop would lose its origin. B is the primary, by name and as the empty name.
+  DEVMODEA off{};
+  off.dmFields = DM_POSITION | DM_PELSWIDTH | DM_PELSHEIGHT;
+  EXPECT_EQ(wlroots::ChangeDisplaySettingsExA("B", &off, nullptr, 0, nullptr), DISP_CHANGE_FAILED);
+  EXPECT_EQ(wlroots::ChangeDisplaySettingsExA("", &off, nullptr, CDS_TEST, nullptr), DISP_CHANGE_FAILED);
+  // A rotation past DMDO_270 and a scale no 256th holds are not sent.
+  DetailedDevMode turned{};
+  turned.Mode.dmFields = DM_DISPLAYORIENTATION;
+  turned.Mode.dmDisplayOrientation = 4;
+  turned.Mode.dmSize = sizeof(DEVMODEA);
+  EXPECT_EQ(wlroots::ChangeDisplaySettingsExA("A", &turned.Mode, nullptr, 0, nullptr), DISP_CHANGE_BADPARAM);
+  turned.Mode.dmFields = 0;
+  turned.Mode.dmDriverExtra = sizeof(DisplayModeDetails);
+  turned.Details.Flags = MODE_DETAIL_SCALE;
+  turned.Details.ScaleMilli = 1;
+  EXPECT_EQ(wlroots::ChangeDisplaySettingsExA("A", &turned.Mode, nullptr, 0, nullptr), DISP_CHANGE_BADMODE);
   EXPECT_EQ(Configurations(), before);
 }
 
@@ -95,9 +114,10 @@ TEST_F(WlrootsService, NearestRefreshAndTheStateReadAgain) {
   mode.dmPelsWidth = 800;
   mode.dmPelsHeight = 600;
   ASSERT_EQ(wlroots::ChangeDisplaySettingsExA("A", &mode, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+  // B, which keeps its mode, is named too (first: it changes nothing).
   const auto sent = Compositor->RequestsOf("zwlr_output_configuration_head_v1.set_mode");
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.front(), "zwlr_output_configuration_head_v1.set_mode [\"A mode 2\"]");
+  EXPECT_EQ(sent, (std::vector<std::string>{"zwlr_output_configuration_head_v1.set_mode [\"B mode 0\"]",
+                                            "zwlr_output_configuration_head_v1.set_mode [\"A mode 2\"]"}));
   DEVMODEA current{};
   ASSERT_NE(wlroots::EnumDisplaySettingsA("A", ENUM_CURRENT_SETTINGS, &current), 0);
   EXPECT_EQ(current.dmPelsWidth, 800u);

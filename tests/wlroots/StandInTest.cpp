@@ -30,12 +30,21 @@ nlohmann::json TwoHeads() {
              {"modes", {ModeOf(800, 600, 60000), ModeOf(1280, 1024, 60000)}}}}}};
 }
 
-// One head of a configuration as the stand-in logs it. No scale: the compositor keeps its own.
-std::vector<std::string> On(const std::string& head, const std::string& mode, int x, int y, int transform = 0) {
-  return {"zwlr_output_configuration_v1.enable_head [\"" + head + "\"]",
-          "zwlr_output_configuration_head_v1.set_mode [\"" + head + " mode " + mode + "\"]",
-          "zwlr_output_configuration_head_v1.set_position [" + std::to_string(x) + "," + std::to_string(y) + "]",
-          "zwlr_output_configuration_head_v1.set_transform [" + std::to_string(transform) + "]"};
+// One head of a configuration as the stand-in logs it. No scale unless one is asked: the
+// compositor keeps its own.
+std::vector<std::string> On(const std::string& head, const std::string& mode, int x, int y, int transform = 0,
+                            const std::string& scale = "") {
+  std::vector<std::string> requests = {
+      "zwlr_output_configuration_v1.enable_head [\"" + head + "\"]",
+      "zwlr_output_configuration_head_v1.set_mode [\"" + head + " mode " + mode + "\"]",
+      "zwlr_output_configuration_head_v1.set_position [" + std::to_string(x) + "," + std::to_string(y) + "]",
+      "zwlr_output_configuration_head_v1.set_transform [" + std::to_string(transform) + "]"};
+  if (!scale.empty()) requests.push_back("zwlr_output_configuration_head_v1.set_scale [" + scale + "]");
+  return requests;
+}
+
+std::vector<std::string> Off(const std::string& head) {
+  return {"zwlr_output_configuration_v1.disable_head [\"" + head + "\"]"};
 }
 
 // A head of a configuration given a custom mode, as the stand-in logs it.
@@ -344,6 +353,205 @@ TEST(WlrootsStandIn, ConfigurationsAndAnswers) {
       EXPECT_EQ(WlrRandrHeads(RunOn(session, "/usr/bin/wlr-randr", {}).Out), test.After) << test.What;
     }
   }
+}
+
+// Three monitors in a row: A at the origin (1024x768@60, also 800x600), B at its right edge
+// (800x600@60 preferred, also 1280x1024), C at B's right edge (1024x768@60).
+nlohmann::json ThreeHeads() {
+  return {{"protocols", {"wlroots"}},
+          {"outputs",
+           {{{"name", "A"}, {"description", "Virtual A"}, {"position", {0, 0}}, {"current_mode", 0},
+             {"modes", {ModeOf(1024, 768, 60000, true), ModeOf(800, 600, 60000)}}},
+            {{"name", "B"}, {"description", "Virtual B"}, {"position", {1024, 0}}, {"current_mode", 0},
+             {"modes", {ModeOf(800, 600, 60000, true), ModeOf(1280, 1024, 60000)}}},
+            {{"name", "C"}, {"description", "Virtual C"}, {"position", {1824, 0}}, {"current_mode", 0},
+             {"modes", {ModeOf(1024, 768, 60000, true)}}}}}};
+}
+
+const std::map<std::string, std::string> RowAsBefore = {
+    {"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}, {"C", "1024x768@60.000 +1824+0"}};
+const std::map<std::string, std::string> RowWithoutB = {
+    {"A", "1024x768@60.000 +0+0"}, {"B", "off"}, {"C", "1024x768@60.000 +1024+0"}};
+// B off, C closed up to A: how the row is left by /D1 /E0.
+const auto BOff = [](nlohmann::json& f) {
+  f["outputs"][1]["enabled"] = false;
+  f["outputs"][2]["position"] = {1024, 0};
+};
+// The configuration that turns B off: the heads that stay on from left to right, the one
+// turned off last.
+const auto TurnBOff = Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1024, 0), Off("B")});
+// B turned on at the desktop's right edge (C's, 1024 + 1024), top-aligned with A.
+const auto TurnBOn = Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1024, 0), On("B", "0", 2048, 0)});
+
+struct DeskCase {
+  const char* What;
+  std::function<void(nlohmann::json&)> Fixture;  // changes to ThreeHeads()
+  std::vector<std::string> Arguments;
+  std::string Shows;                          // a line the output holds
+  std::vector<std::string> Requests;          // every configuration request, in order
+  std::map<std::string, std::string> After;   // wlr-randr's view after the run
+  std::map<std::string, std::string> Turns;   // its transform and scale of each head that is on
+};
+
+// The whole desk: a monitor turned off and on, rotated and scaled, each one configuration (one
+// apply, or with /T one test and nothing else); the primary, A, stays at the origin; a refusal
+// sends nothing.
+TEST(WlrootsStandIn, WholeDeskInOneConfiguration) {
+  const std::map<std::string, std::string> plain = {{"A", "normal 1.000000"}, {"C", "normal 1.000000"}};
+  const auto with = [&plain](const std::string& b) {
+    std::map<std::string, std::string> turns = plain;
+    turns["B"] = b;
+    return turns;
+  };
+  const DeskCase cases[] = {
+      {"off", Unchanged, {"/Q", "/D1", "/E0"}, "Successful Change: B Virtual B", TurnBOff, RowWithoutB, plain},
+      {"off, tested", Unchanged, {"/Q", "/T", "/D1", "/E0"}, "Successful Test: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1024, 0), Off("B")}, "test"), RowAsBefore,
+       with("normal 1.000000")},
+      {"off, refused by the compositor", [](nlohmann::json& f) { f["answers"] = {"failed"}; }, {"/Q", "/D1", "/E0"},
+       "Error DISP_CHANGE_FAILED", TurnBOff, RowAsBefore, with("normal 1.000000")},
+      {"off, the primary", Unchanged, {"/Q", "/D0", "/E0"}, "Error DISP_CHANGE_FAILED", {}, RowAsBefore,
+       with("normal 1.000000")},
+      {"off, cancelled once", [](nlohmann::json& f) { f["answers"] = {"cancelled", "succeeded"}; },
+       {"/Q", "/D1", "/E0"}, "Successful Change: B Virtual B",
+       Joined(TurnBOff, Configuration(2, {On("A", "0", 0, 0), On("C", "0", 1024, 0), Off("B")})), RowWithoutB,
+       plain},
+      // Off, a head still lists its modes: turned on in the one it prefers, at the right edge.
+      {"on", BOff, {"/Q", "/D1", "/E1"}, "Successful Change: B Virtual B", TurnBOn,
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +2048+0"}, {"C", "1024x768@60.000 +1024+0"}},
+       with("normal 1.000000")},
+      {"on, tested", BOff, {"/Q", "/T", "/D1", "/E1"}, "Successful Test: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1024, 0), On("B", "0", 2048, 0)}, "test"), RowWithoutB,
+       plain},
+      {"on at a size", BOff, {"/Q", "/D1", "/E1", "/X1280", "/Y1024"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1024, 0), On("B", "1", 2048, 0)}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "1280x1024@60.000 +2048+0"}, {"C", "1024x768@60.000 +1024+0"}},
+       with("normal 1.000000")},
+      // Of that size, the rate nearest the preferred mode's (60 Hz), not the first listed.
+      {"on at a size, two rates",
+       [](nlohmann::json& f) {
+         BOff(f);
+         f["outputs"][1]["modes"] = {ModeOf(800, 600, 60000, true), ModeOf(1280, 1024, 50000),
+                                     ModeOf(1280, 1024, 60000)};
+       },
+       {"/Q", "/D1", "/E1", "/X1280", "/Y1024"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1024, 0), On("B", "2", 2048, 0)}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "1280x1024@60.000 +2048+0"}, {"C", "1024x768@60.000 +1024+0"}},
+       with("normal 1.000000")},
+      {"on at a size it lacks", BOff, {"/Q", "/D1", "/E1", "/X640", "/Y480"}, "Error DISP_CHANGE_BADMODE", {},
+       RowWithoutB, plain},
+      {"on, turned and scaled", BOff, {"/Q", "/D1", "/E1", "/R90", "/Z2"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1024, 0), On("B", "0", 2048, 0, 3, "2.0")}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +2048+0"}, {"C", "1024x768@60.000 +1024+0"}},
+       with("270 2.000000")},
+      // The picture turned a quarter clockwise is wl_output's 270: B is 600 wide, C follows.
+      {"rotate 90", Unchanged, {"/Q", "/D1", "/R90"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 3), On("C", "0", 1624, 0)}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}, {"C", "1024x768@60.000 +1624+0"}},
+       with("270 1.000000")},
+      {"rotate 90, tested", Unchanged, {"/Q", "/T", "/D1", "/R90"}, "Successful Test: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 3), On("C", "0", 1624, 0)}, "test"), RowAsBefore,
+       with("normal 1.000000")},
+      {"rotate 180", Unchanged, {"/Q", "/D1", "/R180"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 2), On("C", "0", 1824, 0)}), RowAsBefore,
+       with("180 1.000000")},
+      {"rotate 270", Unchanged, {"/Q", "/D1", "/R270"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 1), On("C", "0", 1624, 0)}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}, {"C", "1024x768@60.000 +1624+0"}},
+       with("90 1.000000")},
+      {"rotate back",
+       [](nlohmann::json& f) {
+         f["outputs"][1]["transform"] = 3;
+         f["outputs"][2]["position"] = {1624, 0};
+       },
+       {"/Q", "/D1", "/R0"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 0), On("C", "0", 1824, 0)}), RowAsBefore,
+       with("normal 1.000000")},
+      // The size is the one the desktop shows after the turn: 1024x1280 is the 1280x1024 mode.
+      {"rotate with a size", Unchanged, {"/Q", "/D1", "/R90", "/X1024", "/Y1280"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "1", 1024, 0, 3), On("C", "0", 2048, 0)}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "1280x1024@60.000 +1024+0"}, {"C", "1024x768@60.000 +2048+0"}},
+       with("270 1.000000")},
+      {"rotate with the size before the turn", Unchanged, {"/Q", "/D1", "/R90", "/X1280", "/Y1024"},
+       "Error DISP_CHANGE_BADMODE", {}, RowAsBefore, with("normal 1.000000")},
+      // A flipped head keeps its flip: flipped-270.
+      {"rotate a flipped head", [](nlohmann::json& f) { f["outputs"][1]["transform"] = 4; }, {"/Q", "/D1", "/R90"},
+       "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 7), On("C", "0", 1624, 0)}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}, {"C", "1024x768@60.000 +1624+0"}},
+       with("flipped-270 1.000000")},
+      // 1.5 is 384/256 exactly; B is 533 units wide (800 / 1.5 cut), C follows.
+      {"scale 1.5", Unchanged, {"/Q", "/D1", "/Z1.5"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 0, "1.5"), On("C", "0", 1557, 0)}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}, {"C", "1024x768@60.000 +1557+0"}},
+       with("normal 1.500000")},
+      {"scale 1.5, tested", Unchanged, {"/Q", "/T", "/D1", "/Z1.5"}, "Successful Test: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 0, "1.5"), On("C", "0", 1557, 0)}, "test"),
+       RowAsBefore, with("normal 1.000000")},
+      {"scale back",
+       [](nlohmann::json& f) {
+         f["outputs"][1]["scale"] = 1.5;
+         f["outputs"][2]["position"] = {1557, 0};
+       },
+       {"/Q", "/D1", "/Z1"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 0, "1.0"), On("C", "0", 1824, 0)}), RowAsBefore,
+       with("normal 1.000000")},
+      // 1.2 goes as the nearest 256th, 307/256; taken as the 1.2 sway keeps: 800 / 1.2 is 666.
+      {"scale 1.2", Unchanged, {"/Q", "/D1", "/Z1.2"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 0, "1.19921875"), On("C", "0", 1690, 0)}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}, {"C", "1024x768@60.000 +1690+0"}},
+       with("normal 1.199219")},
+      // C mirrors B (same place and size): the pair turns and scales together.
+      {"rotate and scale a mirrored pair",
+       [](nlohmann::json& f) {
+         f["outputs"][2]["position"] = {1024, 0};
+         f["outputs"][2]["modes"] = {ModeOf(800, 600, 60000, true)};
+       },
+       {"/Q", "/D1", "/R90", "/Z2"}, "Successful Change: B Virtual B",
+       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0, 3, "2.0"), On("C", "0", 1024, 0, 3, "2.0")}),
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}, {"C", "800x600@60.000 +1024+0"}},
+       {{"A", "normal 1.000000"}, {"B", "270 2.000000"}, {"C", "270 2.000000"}}},
+      // No 256th is that small: nothing the protocol can carry.
+      {"scale below a 256th", Unchanged, {"/Q", "/D1", "/Z0.001"}, "Error DISP_CHANGE_BADMODE", {}, RowAsBefore,
+       with("normal 1.000000")},
+  };
+  for (const DeskCase& test : cases) {
+    nlohmann::json fixture = ThreeHeads();
+    test.Fixture(fixture);
+    const FakeCompositorRun compositor(fixture);
+    const WaylandSession session{compositor.RuntimeDir, compositor.Socket};
+    const RunResult run = RunOn(session, TAVELON_PATH, test.Arguments);
+    EXPECT_NE(run.Out.find(Lines({test.Shows})), std::string::npos) << test.What << "\n" << run.Out << run.Err;
+    EXPECT_EQ(ConfigurationRequests(compositor), test.Requests) << test.What;
+    const std::string after = RunOn(session, "/usr/bin/wlr-randr", {}).Out;
+    EXPECT_EQ(WlrRandrHeads(after), test.After) << test.What;
+    EXPECT_EQ(WlrRandrTurns(after), test.Turns) << test.What;
+  }
+}
+
+// The JSON listing of a turned, scaled head and of one that is off: the rotation (clockwise),
+// the scale, the size shown and the logical size; off, no current mode and its modes listed.
+TEST(WlrootsStandIn, JsonShowsRotationScaleAndHeadsOff) {
+  nlohmann::json fixture = ThreeHeads();
+  fixture["outputs"][1]["transform"] = 3;
+  fixture["outputs"][1]["scale"] = 1.5;
+  fixture["outputs"][2]["enabled"] = false;
+  const FakeCompositorRun compositor(fixture);
+  const RunResult run = RunOn({compositor.RuntimeDir, compositor.Socket}, TAVELON_PATH, {"/J"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  const nlohmann::json devices = nlohmann::json::parse(run.Out).at("devices");
+  ASSERT_EQ(devices.size(), 3u) << run.Out;
+  const nlohmann::json& turned = devices[1].at("current");
+  EXPECT_EQ(turned.at("rotation"), 90) << turned;
+  EXPECT_EQ(turned.at("scale"), 1.5) << turned;
+  EXPECT_EQ(turned.at("width"), 600) << turned;
+  EXPECT_EQ(turned.at("height"), 800) << turned;
+  EXPECT_EQ(turned.at("logical_size"), (nlohmann::json{{"width", 400}, {"height", 533}})) << turned;
+  EXPECT_EQ(devices[0].at("current").at("rotation"), 0);
+  EXPECT_EQ(devices[0].at("current").at("scale"), 1);
+  EXPECT_EQ(devices[2].at("enabled"), false);
+  EXPECT_TRUE(devices[2].at("current").is_null()) << devices[2];
+  EXPECT_EQ(devices[2].at("modes").size(), 1u) << devices[2];
 }
 
 // After a change the next listing shows the compositor's new state, read afresh in the same

@@ -100,7 +100,14 @@ TEST(Sway, NoChangeTurnsAHeadOffOrClaimsWhatSwayDoesNotShow) {
   };
   const Attempt attempts[] = {{{"/D0", "/X800", "/Y600"}, "800x600"},
                               {{"/D1", "/X1024", "/Y768"}, "1024x768"},
-                              {{"/P1"}, ""}};
+                              {{"/P1"}, ""},
+                              // Sway 1.7's heads, off by the protocol, are neither turned nor
+                              // scaled nor turned on behind the output sway shows active.
+                              {{"/D1", "/R90"}, ""},
+                              {{"/D1", "/Z1.5"}, ""},
+                              {{"/D0", "/E1", "/X800", "/Y600"}, ""},
+                              // The primary is not turned off (on 1.7: it is off already).
+                              {{"/DHEADLESS-1", "/E0"}, ""}};
   for (const Attempt& attempt : attempts) {
     const SwaySession sway;
     const std::vector<std::string> names = ListedNames(sway.Run(TAVELON_PATH, {}).Out);
@@ -206,6 +213,149 @@ TEST(Sway, FractionalScaleKeptAndTheNeighbourFollows) {
     const int right = first["rect"]["x"].get<int>() + first["rect"]["width"].get<int>();
     EXPECT_LE(std::abs(second["rect"]["x"].get<int>() - right), 1) << size << "\n" << sway.GetOutputs();
     EXPECT_EQ(second["rect"]["y"].get<int>(), 0) << size;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Sway's view of each output: "1024x768+0+0 90 1.5" (its rectangle on the desktop, its
+// transform as its IPC names it, its scale), or "inactive".
+std::map<std::string, std::string> SwayDesk(const SwaySession& sway) {
+  std::map<std::string, std::string> outputs;
+  const auto withSign = [](int number) { return (number < 0 ? "" : "+") + std::to_string(number); };
+  for (const nlohmann::json& output : nlohmann::json::parse(sway.GetOutputs())) {
+    const nlohmann::json& rect = output["rect"];
+    outputs[output["name"]] = output["active"].get<bool>()
+                                  ? std::to_string(rect["width"].get<int>()) + "x" +
+                                        std::to_string(rect["height"].get<int>()) + withSign(rect["x"].get<int>()) +
+                                        withSign(rect["y"].get<int>()) + " " + output["transform"].get<std::string>() +
+                                        " " + output["scale"].dump()
+                                  : "inactive";
+  }
+  return outputs;
+}
+
+// Three outputs in a row, HEADLESS-1 (1024x768) at the origin, HEADLESS-2 (800x600) at its
+// right edge, HEADLESS-3 (1280x720) at HEADLESS-2's; the middle one is turned, scaled, turned
+// off and on, each step from the layout the one before left, and every test first. The primary
+// stays at the origin; HEADLESS-3 follows HEADLESS-2's right edge. Sway 1.10 names its
+// transforms in its IPC the other way round from the protocol (the direction the picture
+// turns: its "90" is wl_output's 270), so the two views are both checked: the picture turned a
+// quarter clockwise is sway's "90" and wlr-randr's "270".
+TEST(Sway, MiddleOutputTurnedScaledOffAndOn) {
+  const SwaySession sway(3);
+  const std::map<std::string, std::string> heads = WlrRandrHeads(sway.Run("/usr/bin/wlr-randr", {}).Out);
+  if (heads.at("HEADLESS-1") == "off") GTEST_SKIP() << "this sway (1.7) reports its headless heads off";
+  using Desk = std::map<std::string, std::string>;
+  const Desk row = {{"HEADLESS-1", "1024x768+0+0 normal 1.0"},
+                    {"HEADLESS-2", "800x600+1024+0 normal 1.0"},
+                    {"HEADLESS-3", "1280x720+1824+0 normal 1.0"}};
+  const Desk rowProtocol = {{"HEADLESS-1", "normal 1.0 +0+0"},
+                            {"HEADLESS-2", "normal 1.0 +1024+0"},
+                            {"HEADLESS-3", "normal 1.0 +1824+0"}};
+  const Desk turned = {{"HEADLESS-1", "1024x768+0+0 normal 1.0"},
+                       {"HEADLESS-2", "600x800+1024+0 90 1.0"},
+                       {"HEADLESS-3", "1280x720+1624+0 normal 1.0"}};
+  const Desk turnedProtocol = {{"HEADLESS-1", "normal 1.0 +0+0"},
+                               {"HEADLESS-2", "270 1.0 +1024+0"},
+                               {"HEADLESS-3", "normal 1.0 +1624+0"}};
+  // 800x600 at 1.5: 533x400 (sway cuts the quotient).
+  const Desk scaled = {{"HEADLESS-1", "1024x768+0+0 normal 1.0"},
+                       {"HEADLESS-2", "533x400+1024+0 normal 1.5"},
+                       {"HEADLESS-3", "1280x720+1557+0 normal 1.0"}};
+  const Desk scaledProtocol = {{"HEADLESS-1", "normal 1.0 +0+0"},
+                               {"HEADLESS-2", "normal 1.5 +1024+0"},
+                               {"HEADLESS-3", "normal 1.0 +1557+0"}};
+  const Desk off = {{"HEADLESS-1", "1024x768+0+0 normal 1.0"},
+                    {"HEADLESS-2", "inactive"},
+                    {"HEADLESS-3", "1280x720+1024+0 normal 1.0"}};
+  const Desk offProtocol = {{"HEADLESS-1", "normal 1.0 +0+0"},
+                            {"HEADLESS-2", "off"},
+                            {"HEADLESS-3", "normal 1.0 +1024+0"}};
+  // On again at the desktop's right edge (1024 + 1280), top-aligned with the primary. Off, a
+  // headless output shows no mode, so the size is given.
+  const Desk on = {{"HEADLESS-1", "1024x768+0+0 normal 1.0"},
+                   {"HEADLESS-2", "800x600+2304+0 normal 1.0"},
+                   {"HEADLESS-3", "1280x720+1024+0 normal 1.0"}};
+  const Desk onProtocol = {{"HEADLESS-1", "normal 1.0 +0+0"},
+                           {"HEADLESS-2", "normal 1.0 +2304+0"},
+                           {"HEADLESS-3", "normal 1.0 +1024+0"}};
+  const struct {
+    std::vector<std::string> Arguments;  // tavelon's; "output" first: swaymsg's
+    std::string Outcome;
+    Desk After;
+    Desk AfterProtocol;
+  } steps[] = {
+      {{"output", "HEADLESS-3", "pos", "1824", "0"}, "", row, rowProtocol},
+      {{"/T", "/R90"}, "Successful Test: HEADLESS-2 ", row, rowProtocol},
+      {{"/R90"}, "Successful Change: HEADLESS-2 ", turned, turnedProtocol},
+      {{"/R0"}, "Successful Change: HEADLESS-2 ", row, rowProtocol},
+      {{"/T", "/Z1.5"}, "Successful Test: HEADLESS-2 ", row, rowProtocol},
+      {{"/Z1.5"}, "Successful Change: HEADLESS-2 ", scaled, scaledProtocol},
+      {{"/Z1"}, "Successful Change: HEADLESS-2 ", row, rowProtocol},
+      {{"/T", "/E0"}, "Successful Test: HEADLESS-2 ", row, rowProtocol},
+      {{"/E0"}, "Successful Change: HEADLESS-2 ", off, offProtocol},
+      {{"/T", "/E1", "/X800", "/Y600"}, "Successful Test: HEADLESS-2 ", off, offProtocol},
+      {{"/E1", "/X800", "/Y600"}, "Successful Change: HEADLESS-2 ", on, onProtocol},
+  };
+  for (const auto& step : steps) {
+    const std::string what = testing::PrintToString(step.Arguments);
+    if (step.Arguments[0] == "output") {
+      ASSERT_EQ(sway.Run("/usr/bin/swaymsg", step.Arguments).ExitCode, 0) << what;
+    } else {
+      std::vector<std::string> arguments = {"/Q", "/DHEADLESS-2"};
+      arguments.insert(arguments.end(), step.Arguments.begin(), step.Arguments.end());
+      const RunResult run = sway.Run(TAVELON_PATH, arguments);
+      EXPECT_NE(run.Out.find(step.Outcome), std::string::npos) << what << "\n" << run.Out << run.Err;
+      EXPECT_EQ(run.ExitCode, 0) << what;
+    }
+    EXPECT_EQ(SwayDesk(sway), step.After) << what;
+    EXPECT_EQ(WlrRandrJsonTurns(sway.Run("/usr/bin/wlr-randr", {"--json"}).Out), step.AfterProtocol) << what;
+  }
+}
+
+// The current record as tavelon's JSON shows it, against sway's own view: the rotation
+// (clockwise, as sway's IPC names it), the size shown, the scale and the logical size (the
+// mode divided by the scale in float, cut as sway cuts it: 600x800 at 1.5 is 400x533). 1.2 goes
+// as the wl_fixed 1.19921875, which sway holds as the float nearest 1.2: 500 by 666 is then
+// 499x666, and the record shows 1.2.
+TEST(Sway, CurrentModeShowsRotationScaleAndLogicalSize) {
+  const SwaySession sway;
+  const std::map<std::string, std::string> heads = WlrRandrHeads(sway.Run("/usr/bin/wlr-randr", {}).Out);
+  if (heads.at("HEADLESS-1") == "off") GTEST_SKIP() << "this sway (1.7) reports its headless heads off";
+  const struct {
+    std::string Scale;
+    int LogicalWidth;
+    int LogicalHeight;
+  } cases[] = {{"1.5", 400, 533}, {"1.2", 499, 666}};
+  for (const auto& test : cases) {
+    const RunResult change = sway.Run(TAVELON_PATH, {"/Q", "/DHEADLESS-2", "/R90", "/Z" + test.Scale});
+    ASSERT_NE(change.Out.find("Successful Change: HEADLESS-2 "), std::string::npos) << change.Out << change.Err;
+    nlohmann::json swayView;
+    for (const nlohmann::json& output : nlohmann::json::parse(sway.GetOutputs())) {
+      if (output["name"] == "HEADLESS-2") swayView = output;
+    }
+    ASSERT_EQ(swayView["transform"], "90") << swayView;
+    EXPECT_EQ(swayView["rect"]["width"], test.LogicalWidth) << swayView;
+    EXPECT_EQ(swayView["rect"]["height"], test.LogicalHeight) << swayView;
+    const RunResult listing = sway.Run(TAVELON_PATH, {"/J"});
+    ASSERT_EQ(listing.ExitCode, 0) << listing.Err;
+    const nlohmann::json document = nlohmann::json::parse(listing.Out);
+    nlohmann::json current;
+    for (const nlohmann::json& device : document.at("devices")) {
+      if (device.at("name") == "HEADLESS-2") current = device.at("current");
+    }
+    ASSERT_TRUE(current.is_object()) << listing.Out;
+    EXPECT_EQ(current.at("rotation"), 90) << current;
+    // Sway's float, to the thousandth the record holds.
+    EXPECT_EQ(current.at("scale"), std::stod(test.Scale)) << current << swayView["scale"];
+    EXPECT_NEAR(current.at("scale").get<double>(), swayView["scale"].get<double>(), 0.0005);
+    EXPECT_EQ(current.at("width"), 600) << current;
+    EXPECT_EQ(current.at("height"), 800) << current;
+    EXPECT_EQ(current.at("logical_size").at("width"), swayView["rect"]["width"]) << current << swayView;
+    EXPECT_EQ(current.at("logical_size").at("height"), swayView["rect"]["height"]) << current << swayView;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "WlrootsRun.h"
 
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
@@ -40,6 +41,38 @@ std::map<std::string, std::string> WlrRandrHeads(const std::string& text) {
     }
   }
   return heads;
+}
+
+std::map<std::string, std::string> WlrRandrTurns(const std::string& text) {
+  std::map<std::string, std::string> turns;
+  std::istringstream lines(text);
+  std::string name;
+  const std::regex headLine(R"(^(\S+) ")");
+  const std::regex transform(R"(^\s+Transform: (\S+))");
+  const std::regex scale(R"(^\s+Scale: (\S+))");
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, match, headLine)) {
+      name = match[1];
+    } else if (std::regex_search(line, match, transform)) {
+      turns[name] = match[1];
+    } else if (std::regex_search(line, match, scale)) {
+      turns[name] += " " + match[1].str();
+    }
+  }
+  return turns;
+}
+
+std::map<std::string, std::string> WlrRandrJsonTurns(const std::string& json) {
+  std::map<std::string, std::string> turns;
+  const auto withSign = [](int number) { return (number < 0 ? "" : "+") + std::to_string(number); };
+  for (const nlohmann::json& head : nlohmann::json::parse(json)) {
+    turns[head.at("name")] = !head.at("enabled").get<bool>()
+                                 ? "off"
+                                 : head.at("transform").get<std::string>() + " " + head.at("scale").dump() + " " +
+                                       withSign(head.at("position").at("x")) + withSign(head.at("position").at("y"));
+  }
+  return turns;
 }
 
 std::vector<std::string> ListedNames(const std::string& listing) {

@@ -24,5 +24,13 @@ RunResult RunOn(const WaylandSession& session, const std::string& program, const
 // position), or "off".
 std::map<std::string, std::string> WlrRandrHeads(const std::string& wlrRandrOutput);
 
+// wlr-randr's view of each enabled head's rotation and scale: "270 1.500000" (its Transform
+// and Scale lines as it prints them).
+std::map<std::string, std::string> WlrRandrTurns(const std::string& wlrRandrOutput);
+
+// wlr-randr --json's view (0.4 and later), head by head: "270 1.5 +1024+0" (transform as it
+// names it, scale, position) for a head that is on, "off" for one that is not.
+std::map<std::string, std::string> WlrRandrJsonTurns(const std::string& wlrRandrJson);
+
 // The device names the listing shows, in order.
 std::vector<std::string> ListedNames(const std::string& listing);

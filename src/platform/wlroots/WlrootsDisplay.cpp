@@ -4,11 +4,13 @@
 // protocol and the display records belongs here; the connection is wayland/'s.
 #include "WlrootsDisplay.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../wayland/WaylandConnection.h"
@@ -207,16 +209,21 @@ std::vector<const Mode*> ListedModes(const Head& head) {
   return listed;
 }
 
+// What only a monitor's EDID gives: a physical size, a make, a serial number. An output that
+// sends none of them (headless, nested, virtual) is no monitor.
+bool NamesNoMonitor(const Head& head) {
+  return head.WidthMm == 0 && head.HeightMm == 0 && head.Make.empty() && head.SerialNumber.empty();
+}
+
 // An output with no modes of its own (headless, nested, virtual) is shown by wlroots with one
-// mode, its current size, never preferred, and without the physical size, make and serial
-// number a monitor's EDID gives; it takes any size as a custom mode. A monitor is never driven
-// at a size it did not offer, even when its one mode is not marked preferred.
+// mode, its current size, never preferred; it takes any size as a custom mode. Turned off, it
+// shows no mode at all (sway 1.10, labwc 0.8): its size went with the custom mode. A monitor
+// is never driven at a size it did not offer, even when its one mode is not marked preferred.
 bool TakesAnySize(const Head& head) {
-  const bool oneVirtualMode =
-      head.Modes.size() == 1 && !head.Modes[0]->Preferred && head.CurrentMode == head.Modes[0].get();
-  const bool namesNoMonitor =
-      head.WidthMm == 0 && head.HeightMm == 0 && head.Make.empty() && head.SerialNumber.empty();
-  return oneVirtualMode && namesNoMonitor;
+  if (!NamesNoMonitor(head)) return false;
+  const bool oneVirtualMode = head.Modes.size() == 1 && !head.Modes[0]->Preferred;
+  if (!head.Enabled) return head.Modes.empty() || oneVirtualMode;
+  return oneVirtualMode && head.CurrentMode == head.Modes[0].get();
 }
 
 // The head's current mode when it is on and the mode fits a record.
@@ -236,27 +243,49 @@ int PrimaryIndex() {
   return -1;
 }
 
-// The head a call names: empty or absent means the primary display.
-Head* FindHead(LPCSTR deviceName) {
-  const int index = deviceName == nullptr || deviceName[0] == '\0' ? PrimaryIndex()
-                                                                     : FindListedName(ListedNames, deviceName);
-  return index >= 0 ? Heads[std::size_t(index)].get() : nullptr;
+// The head a call names, by its place in Heads: empty or absent means the primary display; -1
+// when none.
+int FindHeadIndex(LPCSTR deviceName) {
+  return deviceName == nullptr || deviceName[0] == '\0' ? PrimaryIndex() : FindListedName(ListedNames, deviceName);
 }
 
-// A mode's record and its details; wlroots has no interlaced modes.
-void FillMode(DEVMODEA& record, const Mode& mode, const Head& head) {
-  const Size size = *ShownSize(mode, head.Transform);
-  FillModeRecord(record, DWORD(size.Width), DWORD(size.Height), BitsPerPixel, *RefreshHz(mode.RefreshMhz));
-  const DWORD current = &mode == head.CurrentMode ? MODE_DETAIL_CURRENT : 0;
-  FillModeDetails(record, DWORD(mode.RefreshMhz), current | (mode.Preferred ? MODE_DETAIL_PREFERRED : 0));
+// --- rotation and scale ---
+
+// The wl_output.transform that shows the picture as each DMDO_* value does, in DMDO_* order.
+// DMDO_* turn the picture clockwise; the protocol's transforms turn it counter-clockwise
+// ("90: 90 degrees counter-clockwise", applied to what is presented on the output), so the
+// picture turned a quarter clockwise is transform 270, and a quarter counter-clockwise 90.
+constexpr std::int32_t TransformOfOrientation[] = {WL_OUTPUT_TRANSFORM_NORMAL, WL_OUTPUT_TRANSFORM_270,
+                                                   WL_OUTPUT_TRANSFORM_180, WL_OUTPUT_TRANSFORM_90};
+constexpr DWORD OrientationCount = sizeof TransformOfOrientation / sizeof TransformOfOrientation[0];
+
+// The DMDO_* a transform shows; a flipped one (a mirror image, which DMDO_* cannot say) by its turn.
+DWORD OrientationOf(std::int32_t transform) {
+  for (DWORD orientation = 0; orientation < OrientationCount; ++orientation) {
+    if (TransformOfOrientation[orientation] == (transform & 3)) return orientation;
+  }
+  return DMDO_DEFAULT;
 }
 
-// --- changes ---
+// The transform that shows the orientation on a head now at transform: its flip kept.
+std::int32_t TransformFor(DWORD orientation, std::int32_t transform) {
+  return (transform & WL_OUTPUT_TRANSFORM_FLIPPED) | TransformOfOrientation[orientation];
+}
+
+// A scale in 1/1000 as the wl_fixed the protocol carries (256ths): the nearest 256th, halves
+// up, so 1.5 is sent exactly and 1.2 as 307/256 = 1.19921875. None when that is 0 or past the
+// type.
+std::optional<wl_fixed_t> FixedScale(std::int64_t scaleMilli) {
+  if (scaleMilli <= 0 || scaleMilli > std::numeric_limits<std::int32_t>::max() / 256) return std::nullopt;
+  const std::int64_t fixed = (scaleMilli * 256 + 500) / 1000;
+  if (fixed < 1) return std::nullopt;
+  return wl_fixed_t(fixed);
+}
 
 // The scales a head's wl_fixed scale (256ths) can stand for in the compositor, which holds a
 // float: the nearest 120th, as a decimal from its configuration file gives it (1.2 is sent as
-// 1.19921875), and the sent value itself, as a client that set the scale through this protocol
-// left it. The nearest 120th first.
+// 1.19921875) and as sway 1.10 rounds a scale it is sent, and the sent value itself, as labwc
+// and older sway keep one a client set through this protocol. The nearest 120th first.
 std::vector<float> PossibleScales(wl_fixed_t sent) {
   const double exact = wl_fixed_to_double(sent);
   // wl_fixed holds less than 2^23, so the count of 120ths fits; rounded halves up.
@@ -268,15 +297,16 @@ std::vector<float> PossibleScales(wl_fixed_t sent) {
   return scales;
 }
 
-// The head's extent in layout coordinates as wlroots computes it: the mode's size on the
-// desktop divided by the scale in float, cut to whole units.
-std::optional<LayoutRect> LayoutOf(const Head& head, const Mode& mode, float scale) {
-  const std::optional<Size> size = ShownSize(mode, head.Transform);
+// The extent in layout coordinates of a mode at a place, transform and scale, as wlroots
+// computes it: the mode's size on the desktop divided by the scale in float, cut to whole units.
+std::optional<LayoutRect> LayoutOf(std::int32_t x, std::int32_t y, const Mode& mode, std::int32_t transform,
+                                   float scale) {
+  const std::optional<Size> size = ShownSize(mode, transform);
   if (!size || !(scale > 0)) return std::nullopt;
   const float width = float(size->Width) / scale;
   const float height = float(size->Height) / scale;
   if (!(width >= 1 && width < 2147483648.0f && height >= 1 && height < 2147483648.0f)) return std::nullopt;
-  return LayoutRect{head.X, head.Y, std::int32_t(width), std::int32_t(height)};
+  return LayoutRect{x, y, std::int32_t(width), std::int32_t(height)};
 }
 
 // Which of the possible scales the compositor holds for the head: the one under which its
@@ -286,7 +316,8 @@ float ScaleOf(const Head& head) {
   const std::vector<float> scales = PossibleScales(head.Scale);
   const Mode* mode = ShownCurrentMode(head);
   for (float scale : scales) {
-    const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(head, *mode, scale) : std::nullopt;
+    const std::optional<LayoutRect> rect =
+        mode != nullptr ? LayoutOf(head.X, head.Y, *mode, head.Transform, scale) : std::nullopt;
     if (!rect) continue;
     for (const auto& other : Heads) {
       if (other.get() == &head || !other->Enabled) continue;
@@ -298,18 +329,88 @@ float ScaleOf(const Head& head) {
   return scales.front();
 }
 
-// What one configuration asks: for each head (in Heads' order) its new corner when on, and
-// the modes of the heads being changed.
-struct Plan {
-  std::vector<LayoutRect> Places;  // every head's; only the enabled ones' are used
-  // The heads whose mode changes, each with its new mode; one with no proxy is a custom mode,
-  // for a head that takes any size.
-  std::vector<std::pair<const Head*, Mode>> NewModes;
+// Where a head that is on lies now, in layout coordinates; none when its extent is not known.
+std::optional<LayoutRect> CurrentRect(const Head& head) {
+  const Mode* mode = ShownCurrentMode(head);
+  return mode != nullptr ? LayoutOf(head.X, head.Y, *mode, head.Transform, ScaleOf(head)) : std::nullopt;
+}
+
+// A mode's record and its details, its size as the transform shows it; wlroots has no
+// interlaced modes.
+void FillMode(DEVMODEA& record, const Mode& mode, const Head& head, std::int32_t transform) {
+  const Size size = *ShownSize(mode, transform);
+  FillModeRecord(record, DWORD(size.Width), DWORD(size.Height), BitsPerPixel, *RefreshHz(mode.RefreshMhz));
+  const DWORD current = &mode == head.CurrentMode ? MODE_DETAIL_CURRENT : 0;
+  FillModeDetails(record, DWORD(mode.RefreshMhz), current | (mode.Preferred ? MODE_DETAIL_PREFERRED : 0));
+}
+
+// What the head's current mode shows beyond its record: the rotation, the scale the compositor
+// holds (to 1/1000) and the size the head takes in layout coordinates.
+CurrentPlacement PlacementOf(const Head& head) {
+  CurrentPlacement placement;
+  placement.Orientation = OrientationOf(head.Transform);
+  // A scale of 0 or less, or past what the field holds, as a hostile compositor may send: none shown.
+  const double scaleMilli = double(ScaleOf(head)) * 1000 + 0.5;
+  placement.ScaleMilli = scaleMilli >= 1 && scaleMilli < 4294967295.0 ? DWORD(scaleMilli) : 0;
+  if (const std::optional<LayoutRect> rect = CurrentRect(head)) {
+    placement.LogicalWidth = DWORD(rect->Width);
+    placement.LogicalHeight = DWORD(rect->Height);
+  }
+  return placement;
+}
+
+// --- changes ---
+
+// What one configuration asks of one head.
+struct HeadPlan {
+  bool Enabled = false;
+  // One of the head's modes (with its proxy) or a custom mode (none, for a head that takes any
+  // size); empty: the current mode.
+  std::optional<Mode> NewMode;
+  std::int32_t X = 0;  // layout coordinates
+  std::int32_t Y = 0;
+  std::int32_t Transform = 0;  // wl_output.transform
+  // Sent only when a scale is asked: the compositor keeps its own, which the wl_fixed it sent
+  // only approximates (sending that back would change 1.2 into 1.19921875 and every logical
+  // size with it).
+  std::optional<wl_fixed_t> Scale;
 };
+
+// Every head's, in Heads' order.
+using Plan = std::vector<HeadPlan>;
+
+// Every head as it is.
+Plan PlanAsItIs() {
+  Plan plan;
+  for (const auto& head : Heads) plan.push_back({head->Enabled, std::nullopt, head->X, head->Y, head->Transform, {}});
+  return plan;
+}
+
+// The order the heads are named in: the heads that are on from left to right (top to bottom
+// where they start at the same x), then those that are off. wlroots hands a configuration's
+// heads to the compositor in the reverse of the order they were named, and labwc takes them
+// one by one, leaving a head whose place it finds as asked to its own automatic layout, which
+// lays such heads out again, right of the others, when a later head is placed or removed. In
+// this order labwc takes the heads turned off first, then places each head from the right:
+// a head it moved to make room is one it compares with its place later, and puts back.
+std::vector<std::size_t> NamingOrder(const Plan& plan) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < Heads.size(); ++i) {
+    if (plan[i].Enabled) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&plan](std::size_t left, std::size_t right) {
+    return std::pair(plan[left].X, plan[left].Y) < std::pair(plan[right].X, plan[right].Y);
+  });
+  for (std::size_t i = 0; i < Heads.size(); ++i) {
+    if (!plan[i].Enabled) order.push_back(i);
+  }
+  return order;
+}
 
 enum class Outcome { Succeeded, Failed, Cancelled };
 
-// Applies the plan, or with test only asks whether the compositor would take it.
+// Applies the plan, or with test only asks whether the compositor would take it: one
+// configuration naming every head.
 Outcome Send(const Plan& plan, bool test) {
   zwlr_output_configuration_v1* configuration = zwlr_output_manager_v1_create_configuration(Manager, Serial);
   std::optional<Outcome> outcome;
@@ -319,28 +420,24 @@ Outcome Send(const Plan& plan, bool test) {
       [](void* data, zwlr_output_configuration_v1*) { *static_cast<std::optional<Outcome>*>(data) = Outcome::Cancelled; }};
   zwlr_output_configuration_v1_add_listener(configuration, &listener, &outcome);
   std::vector<zwlr_output_configuration_head_v1*> configured;
-  for (std::size_t i = 0; i < Heads.size(); ++i) {
+  for (std::size_t i : NamingOrder(plan)) {
     const Head& head = *Heads[i];
-    if (!head.Enabled) {
-      // Named as off, as it is: a change never turns a head on or off.
+    const HeadPlan& asked = plan[i];
+    if (!asked.Enabled) {
       zwlr_output_configuration_v1_disable_head(configuration, head.Proxy);
       continue;
     }
     zwlr_output_configuration_head_v1* entry = zwlr_output_configuration_v1_enable_head(configuration, head.Proxy);
     configured.push_back(entry);
-    const Mode* mode = head.CurrentMode;
-    for (const auto& [changed, newMode] : plan.NewModes) {
-      if (changed == &head) mode = &newMode;
-    }
+    const Mode* mode = asked.NewMode ? &*asked.NewMode : head.CurrentMode;
     if (mode != nullptr && mode->Proxy == nullptr) {
       zwlr_output_configuration_head_v1_set_custom_mode(entry, mode->Width, mode->Height, mode->RefreshMhz);
     } else if (mode != nullptr) {
       zwlr_output_configuration_head_v1_set_mode(entry, mode->Proxy);
     }
-    zwlr_output_configuration_head_v1_set_position(entry, plan.Places[i].X, plan.Places[i].Y);
-    zwlr_output_configuration_head_v1_set_transform(entry, head.Transform);
-    // No scale: the compositor keeps its own, which the wl_fixed it sent only approximates
-    // (sending that back would change 1.2 into 1.19921875 and every logical size with it).
+    zwlr_output_configuration_head_v1_set_position(entry, asked.X, asked.Y);
+    zwlr_output_configuration_head_v1_set_transform(entry, asked.Transform);
+    if (asked.Scale) zwlr_output_configuration_head_v1_set_scale(entry, *asked.Scale);
   }
   if (test) {
     zwlr_output_configuration_v1_test(configuration);
@@ -353,20 +450,31 @@ Outcome Send(const Plan& plan, bool test) {
   return answered ? *outcome : Outcome::Failed;
 }
 
-// The head's mode of that size on the desktop. wlroots has no interlaced modes: of that size,
-// the refresh nearest the head's current one; a rate asked for is one the mode rounds to (or
-// an exact one, to the nearest 0.01 Hz), the mode nearest the asked number among them. Null
-// when it has none.
-const Mode* ModeOfSize(const Head& head, DWORD width, DWORD height, const DEVMODEA& request) {
+// The refresh a change aims at when it asks none: the current mode's; for a head that is off,
+// the preferred mode's (a monitor's own rate), else 0.
+std::int32_t KeptRefreshMhz(const Head& head) {
+  if (head.Enabled) return head.CurrentMode != nullptr ? head.CurrentMode->RefreshMhz : 0;
+  for (const auto& mode : head.Modes) {
+    if (mode->Preferred) return mode->RefreshMhz;
+  }
+  return 0;
+}
+
+// The head's mode of that size on the desktop under the transform. wlroots has no interlaced
+// modes: of that size, the refresh nearest the one kept; a rate asked for is one the mode
+// rounds to (or an exact one, to the nearest 0.01 Hz), the mode nearest the asked number among
+// them. Null when it has none.
+const Mode* ModeOfSize(const Head& head, DWORD width, DWORD height, const DEVMODEA& request,
+                       std::int32_t transform) {
   const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
-  const std::int64_t wantedMhz = AimedMilliHz(request, head.CurrentMode->RefreshMhz);
+  const std::int64_t wantedMhz = AimedMilliHz(request, KeptRefreshMhz(head));
   const Mode* chosen = nullptr;
   const auto distance = [wantedMhz](const Mode* mode) {
     const std::int64_t difference = std::int64_t(mode->RefreshMhz) - wantedMhz;
     return difference < 0 ? -difference : difference;
   };
   for (const Mode* mode : ListedModes(head)) {
-    const Size size = *ShownSize(*mode, head.Transform);
+    const Size size = *ShownSize(*mode, transform);
     if (DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
     if (rateAsked && !RateMatches(request, mode->RefreshMhz)) continue;
     if (chosen == nullptr || distance(mode) < distance(chosen)) chosen = mode;
@@ -374,115 +482,200 @@ const Mode* ModeOfSize(const Head& head, DWORD width, DWORD height, const DEVMOD
   return chosen;
 }
 
-// The mode a head takes for the size asked: its own mode of that size; else, for a head that
-// takes any size, that size as a custom mode (no proxy), at the rate asked or its own. A
-// monitor is never driven at a size it did not offer. None when neither.
-std::optional<Mode> ModeFor(const Head& head, DWORD width, DWORD height, const DEVMODEA& request) {
-  if (const Mode* own = ModeOfSize(head, width, height, request)) return *own;
+// The mode a head takes for the size asked on the desktop under the transform: its own mode
+// of that size; else, for a head that takes any size, that size as a custom mode (no proxy),
+// at the rate asked or the one kept (0 for a head that is off with no mode: the compositor's
+// choice). A monitor is never driven at a size it did not offer. None when neither.
+std::optional<Mode> ModeFor(const Head& head, DWORD width, DWORD height, const DEVMODEA& request,
+                            std::int32_t transform) {
+  if (const Mode* own = ModeOfSize(head, width, height, request, transform)) return *own;
   if (!TakesAnySize(head)) return std::nullopt;
   const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
-  const std::int64_t wantedMhz = AimedMilliHz(request, head.CurrentMode->RefreshMhz);
+  const std::int64_t wantedMhz = AimedMilliHz(request, KeptRefreshMhz(head));
   constexpr DWORD largest = DWORD(std::numeric_limits<std::int32_t>::max());
   if (width == 0 || height == 0 || width > largest || height > largest || (rateAsked && wantedMhz > largest)) {
     return std::nullopt;
   }
-  const bool turned = (head.Transform & 1) != 0;
+  const bool turned = (transform & 1) != 0;
   return Mode{nullptr, std::int32_t(turned ? height : width), std::int32_t(turned ? width : height),
-              rateAsked ? std::int32_t(wantedMhz) : head.CurrentMode->RefreshMhz, false};
+              rateAsked ? std::int32_t(wantedMhz) : KeptRefreshMhz(head), false};
 }
 
-// The plan for a new size, or the reason there is none. Heads at the same place and size (a
-// mirror group) change together: each takes its mode of that size, or none does.
-LONG PlanMode(const Head& head, const DEVMODEA& request, Plan& plan) {
+// The rotation and scale a change asks of a head: its transform (its own kept when none is
+// asked) and the scale to send (none when none is asked). DISP_CHANGE_SUCCESSFUL, else why not.
+LONG TurnAndScaleAsked(const Head& head, const DEVMODEA& request, std::int32_t& transform,
+                       std::optional<wl_fixed_t>& scale) {
+  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
+  const DWORD orientation = OrientationAsked(request, OrientationOf(head.Transform));
+  if (orientation >= OrientationCount) return DISP_CHANGE_BADPARAM;
+  transform = TransformFor(orientation, head.Transform);
+  std::int64_t scaleMilli = 0;
+  scale.reset();
+  if (ScaleAsked(request, scaleMilli)) {
+    scale = FixedScale(scaleMilli);
+    if (!scale) return DISP_CHANGE_BADMODE;
+  }
+  return DISP_CHANGE_SUCCESSFUL;
+}
+
+// The heads that are on, as the layout rule takes them: their extents in layout coordinates.
+struct Desk {
+  std::vector<LayoutRect> Rects;
+  std::vector<std::size_t> HeadIndex;  // Heads' index of each rect
+  std::optional<std::size_t> Changed;  // the rect of the head a change names
+  std::optional<std::size_t> Anchor;   // the primary's rect
+};
+
+// The desk as it is now, the head at index the one a change names; false when a head that is
+// on has no known extent (no layout can then be stated).
+bool ReadDesk(std::size_t index, Desk& desk) {
+  const int primary = PrimaryIndex();
+  for (std::size_t i = 0; i < Heads.size(); ++i) {
+    if (!Heads[i]->Enabled) continue;
+    const std::optional<LayoutRect> rect = CurrentRect(*Heads[i]);
+    if (!rect) return false;
+    if (i == index) desk.Changed = desk.Rects.size();
+    if (int(i) == primary) desk.Anchor = desk.Rects.size();
+    desk.Rects.push_back(*rect);
+    desk.HeadIndex.push_back(i);
+  }
+  return true;
+}
+
+// Puts every head that is on where the layout says.
+void PlaceAll(const Desk& desk, const std::vector<LayoutRect>& layout, Plan& plan) {
+  for (std::size_t r = 0; r < layout.size(); ++r) {
+    plan[desk.HeadIndex[r]].X = layout[r].X;
+    plan[desk.HeadIndex[r]].Y = layout[r].Y;
+  }
+}
+
+// The plan for a head that is on to take a new size, rotation or scale, or the reason there
+// is none. Heads at the same place and size (a mirror group) change together: each takes its
+// mode of that size, the rotation and the scale, or none does.
+LONG PlanMode(std::size_t index, const DEVMODEA& request, Plan& plan) {
+  const Head& head = *Heads[index];
   const Mode* current = ShownCurrentMode(head);
   if (current == nullptr) return DISP_CHANGE_FAILED;
-  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
-  const Size shown = *ShownSize(*current, head.Transform);
+  std::int32_t transform = head.Transform;
+  std::optional<wl_fixed_t> scale;
+  if (const LONG refusal = TurnAndScaleAsked(head, request, transform, scale); refusal != DISP_CHANGE_SUCCESSFUL) {
+    return refusal;
+  }
+  // Without a size the mode is kept, as the new transform shows it.
+  const Size shown = *ShownSize(*current, transform);
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
   const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
-  if (!ModeFor(head, width, height, request)) return DISP_CHANGE_BADMODE;
+  if (!ModeFor(head, width, height, request, transform)) return DISP_CHANGE_BADMODE;
 
   // Every head that is on must have a known extent, or the new layout cannot be stated.
-  std::vector<LayoutRect> rects;
-  std::vector<const Head*> placed;
-  std::size_t changed = 0;
-  std::optional<std::size_t> anchor;
-  for (const auto& other : Heads) {
-    if (!other->Enabled) continue;
-    const Mode* mode = ShownCurrentMode(*other);
-    const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode, ScaleOf(*other)) : std::nullopt;
-    if (!rect) return DISP_CHANGE_FAILED;
-    if (other.get() == &head) changed = rects.size();
-    if (other->X == 0 && other->Y == 0 && !anchor) anchor = rects.size();
-    rects.push_back(*rect);
-    placed.push_back(other.get());
-  }
-  plan.NewModes.clear();
+  Desk desk;
+  if (!ReadDesk(index, desk)) return DISP_CHANGE_FAILED;
   std::optional<LayoutRect> resized;
-  for (std::size_t member : MirrorGroup(rects, changed)) {
-    const Head& mirror = *placed[member];
-    const std::optional<Mode> mode = ModeFor(mirror, width, height, request);
+  for (std::size_t member : MirrorGroup(desk.Rects, *desk.Changed)) {
+    const std::size_t mirrorIndex = desk.HeadIndex[member];
+    const Head& mirror = *Heads[mirrorIndex];
+    const std::int32_t mirrorTransform = TransformFor(OrientationOf(transform), mirror.Transform);
+    const std::optional<Mode> mode = ModeFor(mirror, width, height, request, mirrorTransform);
     if (!mode) return DISP_CHANGE_BADMODE;
-    const std::optional<LayoutRect> rect = LayoutOf(mirror, *mode, ScaleOf(mirror));
+    const float mirrorScale = scale ? PossibleScales(*scale).front() : ScaleOf(mirror);
+    const std::optional<LayoutRect> rect = LayoutOf(mirror.X, mirror.Y, *mode, mirrorTransform, mirrorScale);
     if (!rect) return DISP_CHANGE_FAILED;
     // At different scales the members would part: no mode of theirs keeps the group whole.
     if (resized && (resized->Width != rect->Width || resized->Height != rect->Height)) return DISP_CHANGE_BADMODE;
     resized = rect;
-    plan.NewModes.push_back({&mirror, *mode});
+    plan[mirrorIndex].NewMode = *mode;
+    plan[mirrorIndex].Transform = mirrorTransform;
+    plan[mirrorIndex].Scale = scale;
   }
   // The primary (the head at the origin) stays there; without one the changed head keeps its corner.
-  const auto layout = ResizeInLayout(rects, changed, resized->Width, resized->Height, anchor.value_or(changed));
+  const auto layout =
+      ResizeInLayout(desk.Rects, *desk.Changed, resized->Width, resized->Height, desk.Anchor.value_or(*desk.Changed));
   if (!layout) return DISP_CHANGE_FAILED;
-  plan.Places.clear();
-  std::size_t next = 0;
-  for (const auto& other : Heads) plan.Places.push_back(other->Enabled ? (*layout)[next++] : LayoutRect{});
+  PlaceAll(desk, *layout, plan);
+  return DISP_CHANGE_SUCCESSFUL;
+}
+
+// The plan that turns a head off, the heads beyond it closing the gap, or the reason there is
+// none. The primary holds the desktop's origin and the last head on is the desktop: neither
+// goes off.
+LONG PlanOff(std::size_t index, Plan& plan) {
+  if (!Heads[index]->Enabled) return DISP_CHANGE_FAILED;
+  Desk desk;
+  if (!ReadDesk(index, desk) || desk.Rects.size() < 2 || desk.Anchor == desk.Changed) return DISP_CHANGE_FAILED;
+  // No head at the origin: the first other head keeps its place.
+  const std::size_t anchor = desk.Anchor.value_or(*desk.Changed == 0 ? 1 : 0);
+  const auto layout = RemoveFromLayout(desk.Rects, *desk.Changed, anchor);
+  if (!layout) return DISP_CHANGE_FAILED;
+  PlaceAll(desk, *layout, plan);
+  plan[index].Enabled = false;
+  return DISP_CHANGE_SUCCESSFUL;
+}
+
+// The plan that turns a head that is off on: the size asked (as the desktop shows it, under
+// the rotation asked or the head's own), at the place asked, the scale asked or the
+// compositor's own; the others stay. Without a size and a place the change is no turning on.
+LONG PlanOn(std::size_t index, const DEVMODEA& request, Plan& plan) {
+  const Head& head = *Heads[index];
+  constexpr DWORD needed = DM_POSITION | DM_PELSWIDTH | DM_PELSHEIGHT;
+  if ((request.dmFields & needed) != needed) return DISP_CHANGE_FAILED;
+  std::int32_t transform = head.Transform;
+  std::optional<wl_fixed_t> scale;
+  if (const LONG refusal = TurnAndScaleAsked(head, request, transform, scale); refusal != DISP_CHANGE_SUCCESSFUL) {
+    return refusal;
+  }
+  const std::optional<Mode> mode = ModeFor(head, request.dmPelsWidth, request.dmPelsHeight, request, transform);
+  if (!mode) return DISP_CHANGE_BADMODE;
+  const float headScale = scale ? PossibleScales(*scale).front() : PossibleScales(head.Scale).front();
+  if (!LayoutOf(request.dmPosition.x, request.dmPosition.y, *mode, transform, headScale)) return DISP_CHANGE_FAILED;
+  plan[index] = {true, *mode, request.dmPosition.x, request.dmPosition.y, transform, scale};
   return DISP_CHANGE_SUCCESSFUL;
 }
 
 // The plan that moves every head that is on by one offset, bringing this one to (0,0).
-LONG PlanPrimary(const Head& head, Plan& plan) {
+LONG PlanPrimary(std::size_t index, Plan& plan) {
+  const Head& head = *Heads[index];
   if (!head.Enabled) return DISP_CHANGE_FAILED;
   const std::int64_t dx = -std::int64_t(head.X);
   const std::int64_t dy = -std::int64_t(head.Y);
-  plan.Places.clear();
-  for (const auto& other : Heads) {
-    LayoutRect place{};
-    if (other->Enabled) {
-      const std::int64_t x = other->X + dx;
-      const std::int64_t y = other->Y + dy;
-      const Mode* mode = ShownCurrentMode(*other);
-      const std::optional<LayoutRect> rect = mode != nullptr ? LayoutOf(*other, *mode, ScaleOf(*other)) : std::nullopt;
-      const std::int64_t right = x + (rect ? rect->Width : 0);
-      const std::int64_t bottom = y + (rect ? rect->Height : 0);
-      constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
-      constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
-      if (x < low || y < low || right > high || bottom > high) return DISP_CHANGE_FAILED;
-      place = {std::int32_t(x), std::int32_t(y), 0, 0};
-    }
-    plan.Places.push_back(place);
+  for (std::size_t i = 0; i < Heads.size(); ++i) {
+    const Head& other = *Heads[i];
+    if (!other.Enabled) continue;
+    const std::int64_t x = other.X + dx;
+    const std::int64_t y = other.Y + dy;
+    const std::optional<LayoutRect> rect = CurrentRect(other);
+    const std::int64_t right = x + (rect ? rect->Width : 0);
+    const std::int64_t bottom = y + (rect ? rect->Height : 0);
+    constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+    if (x < low || y < low || right > high || bottom > high) return DISP_CHANGE_FAILED;
+    plan[i].X = std::int32_t(x);
+    plan[i].Y = std::int32_t(y);
   }
   // The primary is the first head at the origin: a head that shares its place with one
   // before it (a mirror group) cannot become it, and asking would change nothing.
   for (std::size_t i = 0; i < Heads.size(); ++i) {
-    if (Heads[i]->Enabled && plan.Places[i].X == 0 && plan.Places[i].Y == 0) {
-      if (Heads[i].get() != &head) return DISP_CHANGE_FAILED;
+    if (plan[i].Enabled && plan[i].X == 0 && plan[i].Y == 0) {
+      if (i != index) return DISP_CHANGE_FAILED;
       break;
     }
   }
-  plan.NewModes.clear();
   return DISP_CHANGE_SUCCESSFUL;
 }
 
 // One attempt: the plan from the state as it stands, sent when there is one.
 std::optional<Outcome> Attempt(LPCSTR deviceName, const DEVMODEA* mode, DWORD flags, LONG& refusal) {
   refusal = DISP_CHANGE_FAILED;
-  const Head* head = StateReadable() ? FindHead(deviceName) : nullptr;
-  if (head == nullptr) return std::nullopt;
-  Plan plan;
-  if (mode != nullptr) {
-    refusal = PlanMode(*head, *mode, plan);
+  const int found = StateReadable() ? FindHeadIndex(deviceName) : -1;
+  if (found < 0) return std::nullopt;
+  const std::size_t index = std::size_t(found);
+  Plan plan = PlanAsItIs();
+  if (mode != nullptr && TurnsOff(*mode)) {
+    refusal = PlanOff(index, plan);
+  } else if (mode != nullptr) {
+    refusal = Heads[index]->Enabled ? PlanMode(index, *mode, plan) : PlanOn(index, *mode, plan);
   } else if ((flags & CDS_SET_PRIMARY) != 0) {
-    refusal = PlanPrimary(*head, plan);
+    refusal = PlanPrimary(index, plan);
   } else {
     refusal = DISP_CHANGE_BADPARAM;
   }
@@ -506,18 +699,23 @@ BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA*
 }
 
 BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
-  const Head* head = mode != nullptr && StateReadable() ? FindHead(deviceName) : nullptr;
-  if (head == nullptr) return 0;
+  const int index = mode != nullptr && StateReadable() ? FindHeadIndex(deviceName) : -1;
+  if (index < 0) return 0;
+  const Head& head = *Heads[std::size_t(index)];
   if (modeNumber == ENUM_CURRENT_SETTINGS) {
-    const Mode* current = ShownCurrentMode(*head);
+    // A head that is off has none, as a device detached from the desktop on Windows.
+    const Mode* current = ShownCurrentMode(head);
     if (current == nullptr) return 0;
-    FillMode(*mode, *current, *head);
-    MakeCurrentModeRecord(*mode, head->X, head->Y);
+    // The mode's own size: ShowPlacement turns it as the head's rotation shows it.
+    FillMode(*mode, *current, head, WL_OUTPUT_TRANSFORM_NORMAL);
+    MakeCurrentModeRecord(*mode, head.X, head.Y);
+    ShowPlacement(*mode, PlacementOf(head));
     return 1;
   }
-  const std::vector<const Mode*> listed = ListedModes(*head);
+  // A head that is off lists its modes still (as it last showed them), to be turned on in one.
+  const std::vector<const Mode*> listed = ListedModes(head);
   if (modeNumber >= listed.size()) return 0;
-  FillMode(*mode, *listed[modeNumber], *head);
+  FillMode(*mode, *listed[modeNumber], head, head.Transform);
   return 1;
 }
 
