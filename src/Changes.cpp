@@ -107,9 +107,13 @@ void SetResolution() {
     return TurnOn(request, sizeGiven);
   }
   if (!sizeGiven) {
-    if (current == nullptr) {
+    if (current == nullptr && !DeskAsked.Any()) {
       Refuse({"Cannot change the rate of device ", DecimalText(TargetDevice), " - its current size cannot be read."},
              "give the size with /X and /Y beside /F");
+    }
+    if (current == nullptr) {
+      Refuse({"Cannot change device ", DecimalText(TargetDevice), " - its current size cannot be read."},
+             "give the size with /X and /Y, or turn the device on with /E1");
     }
     TargetWidth = static_cast<std::int32_t>(current->dmPelsWidth);
     TargetHeight = static_cast<std::int32_t>(current->dmPelsHeight);

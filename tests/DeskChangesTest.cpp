@@ -98,6 +98,9 @@ TEST(DeskChange, OffRefusals) {
       {onlyOne, {"/Q", "/D0", "/E0"}, "Error DISP_CHANGE_FAILED",
        "device 0 is the only device on; the desktop would be left with none", 0},
       {SecondOff(), {"/Q", "/D1", "/E0"}, "Device 1 is already off - nothing to do.", "", 1},
+      // A device that is off has no size to turn or scale.
+      {SecondOff(), {"/Q", "/D1", "/R90"}, "Cannot change device 1 - its current size cannot be read.",
+       "give the size with /X and /Y, or turn the device on with /E1", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Arguments));
