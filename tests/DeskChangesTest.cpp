@@ -106,7 +106,7 @@ TEST(DeskChange, OffRefusals) {
     SCOPED_TRACE(testing::PrintToString(c.Arguments));
     const SimRun run = RunSim(c.Machine, c.Arguments);
     EXPECT_NE(run.Run.Out.find(Lines({c.Last})), std::string::npos) << run.Run.Out;
-    EXPECT_EQ(run.Run.Err, c.Err.empty() ? "" : Lines({"tavelon-sim: " + c.Err}));
+    EXPECT_EQ(run.Run.Err, c.Err.empty() ? "" : Lines({SimProgramName() + ": " + c.Err}));
     EXPECT_EQ(run.Run.ExitCode, c.ExitCode);
     EXPECT_TRUE(run.Calls("ChangeDisplaySettingsExA").empty());
   }

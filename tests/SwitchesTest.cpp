@@ -409,8 +409,16 @@ TEST(ExactRate, JsonMarksAndTheModeSet) {
   const json change = Document(RunSim(machine, {"/J", "/Q", "/D0", "/X1024", "/Y768", "/F59.94"})).at("change");
   EXPECT_EQ(change.at("refresh"), 59.94);
   EXPECT_EQ(change.at("current").at("refresh_exact"), 60.317);
-  EXPECT_EQ(change.at("set"), json({{"width", 1024}, {"height", 768}, {"bits", 32}, {"refresh", 60},
-                                    {"refresh_exact", 59.94}, {"position", nullptr}}));
+  EXPECT_EQ(change.at("set"), json({{"enabled", true},
+                                    {"width", 1024},
+                                    {"height", 768},
+                                    {"bits", 32},
+                                    {"refresh", 60},
+                                    {"refresh_exact", 59.94},
+                                    {"position", nullptr},
+                                    {"rotation", nullptr},
+                                    {"scale", nullptr},
+                                    {"logical_size", {{"width", 1024}, {"height", 768}}}}));
   EXPECT_EQ(Document(RunSim(machine, {"/J", "/Q", "/T", "/D0", "/X1024", "/Y768", "/F59.94"})).at("change").at("set"),
             nullptr);
 }
