@@ -42,8 +42,12 @@ for name in size rotation offon; do "$folder/$name" || { echo "$name failed" >&2
 share() {  # the median ratio of a pair and of the floor, both against the size change
   python3 -c "import sys; a, f = map(float, sys.argv[1:]); print(f'{(a - f) / (1 - f):.3f}')" "$1" "$2"
 }
-ratio() { python3 bench/x11/paired.py "$RUNS" "$folder/$1" "$folder/size" | tee /dev/stderr |
-  sed -E 's/.*ratio median ([0-9.]+).*/\1/'; }
+ratio() {
+  local line
+  line=$(python3 bench/x11/paired.py "$RUNS" "$folder/$1" "$folder/size")
+  echo "$line" >&2
+  sed -E 's/.*ratio median ([0-9.]+).*/\1/' <<<"$line"
+}
 floor=$(ratio floor)
 for name in rotation offon; do
   value=$(ratio "$name")
