@@ -6,27 +6,9 @@
 # each pair's cost above the floor as a share of the size change's. Needs root, as
 # bench/kde/run.sh.
 set -euo pipefail
-REPO=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$REPO"
-scripts/install-packages python3 kwin-wayland qtwayland5 libkf5screen-bin
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target tavelon >/dev/null
+# shellcheck source=bench/kde/session.sh
+source "$(dirname "$0")/session.sh" 3
 RUNS=${RUNS:-200}
-
-folder=$(mktemp -d)
-mkdir -m 700 "$folder/runtime" "$folder/home"
-# KWin 5.27 uses its own Qt platform plugin only in a program named kwin_wayland.
-cp /usr/bin/kwin_wayland "$folder/kwin_wayland"
-env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$folder/runtime" HOME="$folder/home" \
-  KWIN_COMPOSE=Q "$folder/kwin_wayland" --virtual --width 1024 --height 768 --output-count 3 --no-lockscreen \
-  --socket bench-kwin "touch $folder/ready" >"$folder/kwin.log" 2>&1 &
-kwin=$!
-trap 'kill $kwin 2>/dev/null; wait $kwin 2>/dev/null; rm -rf "$folder"' EXIT
-for _ in $(seq 300); do [ -e "$folder/ready" ] && break; sleep 0.1; done
-[ -e "$folder/ready" ] || { echo "kwin_wayland did not start" >&2; cat "$folder/kwin.log" >&2; exit 1; }
-
-unset DISPLAY DBUS_SESSION_BUS_ADDRESS
-export XDG_RUNTIME_DIR="$folder/runtime" WAYLAND_DISPLAY=bench-kwin HOME="$folder/home"
 
 # Each pair as one program, so that paired.py times the two runs together.
 pair() {
