@@ -16,21 +16,10 @@ that fails ends the bench."""
 import os
 import statistics
 import sys
-import time
 
-NULL = os.open(os.devnull, os.O_WRONLY)
-
-
-def timed(command):
-    """Wall time of one run in ms, spawned directly (no shell, no subprocess machinery)."""
-    actions = [(os.POSIX_SPAWN_DUP2, NULL, 1), (os.POSIX_SPAWN_DUP2, NULL, 2)]
-    start = time.perf_counter_ns()
-    pid = os.posix_spawnp(command[0], command, os.environ, file_actions=actions)
-    _, status = os.waitpid(pid, 0)
-    elapsed = (time.perf_counter_ns() - start) / 1e6
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{command} failed")
-    return elapsed
+# One run's wall time, spawned directly, as the paired benchmarks time it.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+from paired import timed  # noqa: E402
 
 
 def main():

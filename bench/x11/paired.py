@@ -38,4 +38,5 @@ def main():
           f"{sys.argv[3]} {statistics.median(times_b):.2f} ms; "
           f"ratio median {statistics.median(ratios):.3f} (quartiles {q[0]:.3f}..{q[2]:.3f})")
 
-main()
+if __name__ == "__main__":
+    main()
