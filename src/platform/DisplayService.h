@@ -111,6 +111,47 @@ struct DisplayDeviceShortA {
   DWORD StateFlags;
 };
 
+// A monitor's record: EnumDisplayDevicesA(adapter's DeviceName, 0, ...) with cb set to this
+// size, as user32 answers it. DeviceID says which monitor it is, as Windows spells a monitor's
+// hardware id: "MONITOR\\" then the EDID's vendor and product code (DEL4321), then the
+// service's own instance; "MONITOR\\Default_Monitor" when the service has no EDID.
+struct DisplayDeviceLongA {
+  DWORD cb;
+  CHAR DeviceName[32];
+  CHAR DeviceString[128];
+  DWORD StateFlags;
+  CHAR DeviceID[128];
+  CHAR DeviceKey[128];
+};
+static_assert(sizeof(DisplayDeviceLongA) == 424);
+static_assert(offsetof(DisplayDeviceLongA, DeviceID) == 168);
+
+// What a monitor's record cannot hold, behind it as a mode's details are behind the mode: the
+// connector, the monitor's make, model and serial as the service spells them, and the EDID's
+// own numbers where the service hands the EDID over. A service outside Windows fills them when
+// cb offers the room (sizeof(DetailedMonitorRecord)); texts are NUL-terminated, cut to fit.
+struct MonitorIdentityDetails {
+  CHAR Connector[64];  // the service's name for the port: DP-1, HDMI-A-2, Virtual-1
+  CHAR Make[64];       // "DEL", "Dell Inc.": as the service spells it; empty: not told
+  CHAR Model[64];      // "DELL U2415"
+  CHAR Serial[64];     // the serial as text: the EDID's serial string, else its number
+  CHAR VendorCode[4];  // the EDID's three-letter vendor (PNP id), with MONITOR_DETAIL_EDID
+  DWORD ProductCode;   // the EDID's product code, with MONITOR_DETAIL_EDID
+  DWORD SerialNumber;  // the EDID's 32-bit serial number, with MONITOR_DETAIL_EDID; 0: none
+  DWORD Flags;         // MONITOR_DETAIL_*
+};
+constexpr DWORD MONITOR_DETAIL_EDID = 0x1;  // VendorCode, ProductCode and SerialNumber are the EDID's
+
+struct DetailedMonitorRecord {
+  DisplayDeviceLongA Device;
+  MonitorIdentityDetails Details;
+};
+static_assert(offsetof(DetailedMonitorRecord, Details) == sizeof(DisplayDeviceLongA));
+
+// Monitor record StateFlags, as user32 sets them.
+constexpr DWORD MONITOR_RECORD_ACTIVE = 0x1;    // DISPLAY_DEVICE_ACTIVE: the monitor shows the desktop
+constexpr DWORD MONITOR_RECORD_ATTACHED = 0x2;  // DISPLAY_DEVICE_ATTACHED: a monitor is connected
+
 static_assert(sizeof(DisplayDeviceShortA) == 168);
 static_assert(offsetof(DisplayDeviceShortA, cb) == 0);
 static_assert(offsetof(DisplayDeviceShortA, DeviceName) == 4);
@@ -151,6 +192,18 @@ constexpr WORD ModeDetailsOffered = 0;
 constexpr WORD ModeDetailsOffered = sizeof(DisplayModeDetails);
 #endif
 
+#ifdef _WIN32
+// user32 fills the monitor record alone.
+constexpr DWORD MonitorRecordSize = sizeof(DisplayDeviceLongA);
+// user32 tests one device at a time; a staged desk can only be made, not tested whole.
+constexpr bool StagedDeskTestable = false;
+#else
+constexpr DWORD MonitorRecordSize = sizeof(DetailedMonitorRecord);
+// Changes staged with CDS_TEST | CDS_NORESET are tested as one desk by the call with no
+// device, no mode and CDS_TEST: the service's own test of the whole configuration.
+constexpr bool StagedDeskTestable = true;
+#endif
+
 static_assert(sizeof(DEVMODEA) == 156);
 static_assert(offsetof(DEVMODEA, dmSize) == 36);
 static_assert(offsetof(DEVMODEA, dmDriverExtra) == 38);
@@ -177,6 +230,8 @@ inline std::string NoDeviceReason() { return {}; }
 #else
 
 // Non-zero: a device exists at deviceNumber and *record describes it (up to record->cb bytes).
+// With device an adapter's DeviceName, device number 0 is the monitor it drives: a
+// DisplayDeviceLongA, and the MonitorIdentityDetails behind it when cb offers the room.
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record,
                          DWORD flags);
 
@@ -192,7 +247,11 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode);
 // with DM_POSITION and width and height 0 turns the device off (detaches it); a size and a
 // position for a device that is off turn it on. Those two are staged with
 // CDS_UPDATEREGISTRY | CDS_NORESET and made by the call with no device and no mode, which
-// applies what was staged. DISP_CHANGE_SUCCESSFUL (0) or a DISP_CHANGE_* failure.
+// applies what was staged. Several devices may be staged, each with its whole place on the
+// desk (size, rate, position, rotation, scale, CDS_SET_PRIMARY for the one to be primary): the
+// apply makes them as one configuration or makes none. Staged with CDS_TEST as well, they are
+// tested as one by the call with no device, no mode and CDS_TEST (StagedDeskTestable).
+// DISP_CHANGE_SUCCESSFUL (0) or a DISP_CHANGE_* failure.
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags,
                               LPVOID parameter);
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <optional>
 
+#include "../Console.h"
 #include "../desktop/DeviceRecord.h"
 #include "../desktop/DeviceNames.h"
 #include "../desktop/Layout.h"
@@ -498,6 +499,12 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
   // Whatever KWin now holds is read afresh at the next query.
   if (!test) StateStale = true;
   return result;
+}
+
+// Several devices in one configuration are not taken yet: refused, nothing sent.
+LONG ChangeDesk(const StagedDesk&, bool) {
+  WriteStdErr("This desktop cannot yet change several displays in one configuration: nothing changed.\r\n");
+  return DISP_CHANGE_BADPARAM;
 }
 
 }  // namespace kde

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "../Console.h"
 #include "../DisplayService.h"
+#include "../desktop/StagedDesk.h"
 #include "../kde/KdeDisplay.h"
 #include "../mutter/MutterBus.h"
 #include "../mutter/MutterDisplay.h"
@@ -145,42 +145,54 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
 
 namespace {
 
-// A change staged with CDS_NORESET, as user32 keeps one until the call that applies it: the
-// device's name, and its record with the details behind it.
-struct StagedChange {
-  std::string Name;
-  DetailedDevMode Mode;
-};
-std::optional<StagedChange> Staged;
+// Changes staged with CDS_NORESET, as user32 keeps them until the call that applies them; those
+// staged with CDS_TEST as well wait for the call that tests them.
+StagedDesk Staged;
+StagedDesk StagedTest;
 
 LONG ForwardChange(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter);
+LONG ForwardDesk(const StagedDesk& desk, bool test);
 
-// Keeps a change to apply later. One device at a time: a second device is refused until the
-// services take a whole desk in one configuration.
-LONG StageChange(LPCSTR deviceName, const DEVMODEA& mode) {
-  if (Staged && Staged->Name != deviceName) return DISP_CHANGE_BADPARAM;
-  StagedChange change{deviceName, {}};
-  const std::size_t extra = std::min<std::size_t>(mode.dmDriverExtra, sizeof(DisplayModeDetails));
+// Keeps a device's change to make later; the same device staged again is staged anew.
+LONG StageChange(StagedDesk& desk, LPCSTR deviceName, const DEVMODEA& mode, bool primary) {
   if (mode.dmSize != sizeof(DEVMODEA)) return DISP_CHANGE_BADPARAM;
+  StagedDevice change{deviceName, {}, primary};
+  const std::size_t extra = std::min<std::size_t>(mode.dmDriverExtra, sizeof(DisplayModeDetails));
   std::memcpy(&change.Mode, &mode, sizeof(DEVMODEA) + extra);
   change.Mode.Mode.dmDriverExtra = static_cast<WORD>(extra);
-  Staged = std::move(change);
+  const auto same = std::find_if(desk.begin(), desk.end(), [&](const StagedDevice& staged) { return staged.Name == deviceName; });
+  if (same != desk.end()) {
+    *same = std::move(change);
+  } else {
+    desk.push_back(std::move(change));
+  }
   return DISP_CHANGE_SUCCESSFUL;
+}
+
+// Makes or tests what was staged and forgets it. One device's change alone goes to the
+// service as the ordinary change it is; a desk goes whole, as one configuration.
+LONG MakeStaged(StagedDesk& staged, HWND window, bool test, LPVOID parameter) {
+  StagedDesk desk = std::move(staged);
+  staged.clear();
+  if (desk.empty()) return DISP_CHANGE_SUCCESSFUL;
+  if (desk.size() == 1 && !desk.front().Primary) {
+    return ForwardChange(desk.front().Name.c_str(), &desk.front().Mode.Mode, window, test ? CDS_TEST : 0, parameter);
+  }
+  return ForwardDesk(desk, test);
 }
 
 }  // namespace
 
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter) {
-  // No device and no mode: what was staged is applied; nothing staged is nothing to do.
-  if (deviceName == nullptr && mode == nullptr && (flags & (CDS_SET_PRIMARY | CDS_TEST | CDS_NORESET)) == 0) {
-    if (!Staged) return DISP_CHANGE_SUCCESSFUL;
-    StagedChange change = std::move(*Staged);
-    Staged.reset();
-    return ForwardChange(change.Name.c_str(), &change.Mode.Mode, window, 0, parameter);
+  const bool test = (flags & CDS_TEST) != 0;
+  // No device and no mode: what was staged is made, or with CDS_TEST tested; nothing staged is
+  // nothing to do.
+  if (deviceName == nullptr && mode == nullptr && (flags & (CDS_SET_PRIMARY | CDS_NORESET)) == 0) {
+    return MakeStaged(test ? StagedTest : Staged, window, test, parameter);
   }
-  if ((flags & CDS_NORESET) != 0 && (flags & CDS_TEST) == 0) {
+  if ((flags & CDS_NORESET) != 0) {
     if (deviceName == nullptr || mode == nullptr) return DISP_CHANGE_BADPARAM;
-    return StageChange(deviceName, *mode);
+    return StageChange(test ? StagedTest : Staged, deviceName, *mode, (flags & CDS_SET_PRIMARY) != 0);
   }
   // The services keep no registry of their own: what they set is what their desktop keeps.
   return ForwardChange(deviceName, mode, window, flags & ~CDS_UPDATEREGISTRY, parameter);
@@ -197,6 +209,19 @@ LONG ForwardChange(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, 
   }
   if (ChangeWouldBypassGnome()) return DISP_CHANGE_FAILED;
   const LONG result = x11::ChangeDisplaySettingsExA(deviceName, mode, window, flags, parameter);
+  if (result != DISP_CHANGE_SUCCESSFUL && x11::OnXwayland()) ExplainXwaylandRefusal();
+  return result;
+}
+
+LONG ForwardDesk(const StagedDesk& desk, bool test) {
+  switch (Chosen()) {
+    case Service::Kde: return kde::ChangeDesk(desk, test);
+    case Service::Wlroots: return wlroots::ChangeDesk(desk, test);
+    case Service::Mutter: return mutter::ChangeDesk(desk, test);
+    case Service::X11: break;
+  }
+  if (ChangeWouldBypassGnome()) return DISP_CHANGE_FAILED;
+  const LONG result = x11::ChangeDesk(desk, test);
   if (result != DISP_CHANGE_SUCCESSFUL && x11::OnXwayland()) ExplainXwaylandRefusal();
   return result;
 }

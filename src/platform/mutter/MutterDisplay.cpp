@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../Console.h"
 #include "../ShownText.h"
 #include "../desktop/DeviceRecord.h"
 #include "../desktop/Layout.h"
@@ -218,6 +219,12 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
   // nothing.
   if ((flags & CDS_TEST) == 0) MarkStateStale();
   return attempt.Result;
+}
+
+// Several devices in one configuration are not taken yet: refused, nothing sent.
+LONG ChangeDesk(const StagedDesk&, bool) {
+  WriteStdErr("This desktop cannot yet change several displays in one configuration: nothing changed.\r\n");
+  return DISP_CHANGE_BADPARAM;
 }
 
 }  // namespace mutter

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "../Console.h"
 #include "../desktop/DeviceRecord.h"
 #include "../wayland/WaylandConnection.h"
 #include "WlrootsDesk.h"
@@ -111,6 +112,12 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
   // Whatever the compositor now holds is read at the next query; a test changed nothing.
   if ((flags & CDS_TEST) == 0) MarkStateStale();
   return *outcome == Outcome::Succeeded ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
+}
+
+// Several devices in one configuration are not taken yet: refused, nothing sent.
+LONG ChangeDesk(const StagedDesk&, bool) {
+  WriteStdErr("This desktop cannot yet change several displays in one configuration: nothing changed.\r\n");
+  return DISP_CHANGE_BADPARAM;
 }
 
 }  // namespace wlroots

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../DisplayService.h"
+#include "../desktop/StagedDesk.h"
 
 namespace wlroots {
 
@@ -15,5 +16,9 @@ bool Available();
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD flags);
 BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode);
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags, LPVOID parameter);
+
+// Makes, or with test only checks, every device's staged change as one configuration: all of
+// them or none. DISP_CHANGE_SUCCESSFUL, or a DISP_CHANGE_* failure with nothing changed.
+LONG ChangeDesk(const StagedDesk& desk, bool test);
 
 }  // namespace wlroots

@@ -377,4 +377,10 @@ bool OnXwayland() {
   return state != nullptr && state->Xwayland;
 }
 
+// Several devices in one configuration are not taken yet: refused, nothing sent.
+LONG ChangeDesk(const StagedDesk&, bool) {
+  WriteStdErr("This desktop cannot yet change several displays in one configuration: nothing changed.\r\n");
+  return DISP_CHANGE_BADPARAM;
+}
+
 }  // namespace x11
