@@ -17,7 +17,17 @@ set(TAVELON_CORE
   ${CMAKE_CURRENT_LIST_DIR}/../src/ChangeOutcomes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/Output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/CmdLin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/ProfileSwitches.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/Profiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/ProfileFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/ProfileReport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/DeskState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/Monitors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/Pairing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/Vendors.cpp
 )
+include(${CMAKE_CURRENT_LIST_DIR}/PnpVendors.cmake)
+include_directories(${CMAKE_BINARY_DIR}/generated)
 
 # The version the program reports is the package's, from the top of debian/changelog
 # ("tavelon (0.1) unstable; ..."), so the two cannot drift apart.

@@ -15,7 +15,7 @@
 namespace {
 
 // The letters whose value a change uses: given twice, one of the two values would go unread.
-constexpr std::string_view ChangeLetters = "dxyfperz";
+constexpr std::string_view ChangeLetters = "dxyfperzslm";
 // The switches of a device change, and the three a new size cannot go without.
 constexpr std::string_view ResolutionLetters = "DXYFERZ";
 constexpr std::string_view NeededLetters = "DXY";

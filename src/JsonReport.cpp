@@ -98,6 +98,11 @@ json ResultJson(LONG result) {
 
 }  // namespace
 
+void SetJsonProfileRun(std::string_view objectText) {
+  if (!Document.is_object()) Document = json::object();
+  Document["profile_run"] = json::parse(objectText);
+}
+
 void StartJsonListing() {
   Listing = &Document[Document.contains("devices") ? "devices_after" : "devices"];
   *Listing = json::array();
@@ -172,9 +177,12 @@ void SetJsonRefusal(std::initializer_list<std::string_view> pieces) {
   for (std::string_view piece : pieces) line += piece;
   // A primary change made before the refusal (its listing after could not be read) stays
   // told: the display service did change.
+  // So does a profile that was loaded before the desk read back otherwise.
   json made = Document.is_object() && Document.contains("primary") ? Document["primary"] : json(nullptr);
+  json loaded = Document.is_object() && Document.contains("profile_run") ? Document["profile_run"] : json(nullptr);
   Document = json::object();
   if (!made.is_null()) Document["primary"] = std::move(made);
+  if (!loaded.is_null()) Document["profile_run"] = std::move(loaded);
   Document["error"] = line;
   Listing = nullptr;
 }

@@ -31,5 +31,8 @@ void SetJsonRefusal(std::initializer_list<std::string_view> pieces);
 // The whole document becomes {"usage": [lines]}: switch H's text under switch J.
 void SetJsonUsage(std::span<const std::string_view> lines);
 
+// The document's "profile_run": a profile run's report, given as the JSON text of its object.
+void SetJsonProfileRun(std::string_view objectText);
+
 // Writes the document, if anything was collected, as lines ended by CR LF.
 void WriteJsonReport();

@@ -20,7 +20,7 @@ constexpr LongWord LongWords[] = {
 };
 
 // The letters that take a value, and those that take none.
-constexpr std::string_view ValueLetters = "DXYFPERZ";
+constexpr std::string_view ValueLetters = "DXYFPERZSLM";
 constexpr std::string_view FlagLetters = "TJQH";
 
 constexpr std::string_view KeyboardRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};

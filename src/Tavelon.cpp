@@ -8,6 +8,8 @@
 #include "Devices.h"
 #include "Inventory.h"
 #include "Output.h"
+#include "ProfileSwitches.h"
+#include "Profiles.h"
 #include "Report.h"
 #include "TextReport.h"
 #include "Usage.h"
@@ -40,6 +42,15 @@ void MainSequence() {
   }
   QuietMode = SwitchPresent('Q');
   TestMode = SwitchPresent('T');
+  // A profile sets the whole desk: its switches stand alone, checked before any display call.
+  const ProfileAsk profile = ReadProfileSwitches();
+  if (profile.Kind != ProfileKind::None) {
+    RefuseUnreadArguments();
+    QuietMode = true;
+    ListDisplays();
+    RunProfile(profile);
+    return;
+  }
   const ChangeKind change = ChangeAsked();
   // A change runs on no word it did not understand: refused before the first display call.
   if (change != ChangeKind::None) {

@@ -1,0 +1,20 @@
+# Monitor vendors' names by their three-letter EDID code, from hwdata's pnp.ids (the table the
+# desktops themselves name vendors from), compiled into the program: a run reads no data file
+# that no switch names.
+find_file(PNP_IDS pnp.ids PATHS /usr/share/hwdata /usr/share/misc NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT PNP_IDS)
+  message(FATAL_ERROR "pnp.ids not found (Debian: hwdata)")
+endif()
+set(PNP_VENDORS_INC ${CMAKE_BINARY_DIR}/generated/PnpVendors.inc)
+file(STRINGS ${PNP_IDS} PNP_LINES REGEX "^[A-Z@][A-Z][A-Z]\t")
+list(SORT PNP_LINES)
+set(PNP_TABLE "// Generated from ${PNP_IDS}; do not edit.\n")
+foreach(line IN LISTS PNP_LINES)
+  string(SUBSTRING "${line}" 0 3 code)
+  string(SUBSTRING "${line}" 4 -1 name)
+  string(REPLACE "\\" "\\\\" name "${name}")
+  string(REPLACE "\"" "\\\"" name "${name}")
+  string(APPEND PNP_TABLE "{\"${code}\", \"${name}\"},\n")
+endforeach()
+file(CONFIGURE OUTPUT ${PNP_VENDORS_INC} CONTENT "${PNP_TABLE}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PNP_IDS})

@@ -1,0 +1,102 @@
+#include "DeskState.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "Devices.h"
+#include "Inventory.h"
+#include "platform/DisplayService.h"
+
+namespace {
+
+// The current mode just queried, as a place: the mode's own size (a turned mode's record shows
+// it swapped), its exact rate, where it is and how it is turned and scaled.
+void ReadCurrentMode(DeskPlace& place) {
+  const DisplayModeDetails* details = QueriedDetails();
+  const DWORD orientation = (CurrentMode.dmFields & DM_DISPLAYORIENTATION) != 0 ? CurrentMode.dmDisplayOrientation % 4 : 0;
+  const bool sideways = orientation == DMDO_90 || orientation == DMDO_270;
+  place.Width = sideways ? CurrentMode.dmPelsHeight : CurrentMode.dmPelsWidth;
+  place.Height = sideways ? CurrentMode.dmPelsWidth : CurrentMode.dmPelsHeight;
+  place.RefreshMilliHz = details != nullptr ? details->RefreshMilliHz : CurrentMode.dmDisplayFrequency * 1000;
+  place.Interlaced = (CurrentMode.dmDisplayFlags & DM_INTERLACED) != 0;
+  place.X = CurrentMode.dmPosition.x;
+  place.Y = CurrentMode.dmPosition.y;
+  place.Rotation = static_cast<std::int32_t>(orientation) * 90;
+  place.ScaleMilli = details != nullptr ? details->ScaleMilli : 0;
+}
+
+// The size a place takes on the desk, for telling mirrors apart.
+bool SameArea(const DeskPlace& a, const DeskPlace& b) {
+  const bool aSideways = a.Rotation % 180 != 0;
+  const bool bSideways = b.Rotation % 180 != 0;
+  const std::uint32_t aWidth = aSideways ? a.Height : a.Width;
+  const std::uint32_t bWidth = bSideways ? b.Height : b.Width;
+  return a.X == b.X && a.Y == b.Y && aWidth == bWidth && a.ScaleMilli == b.ScaleMilli;
+}
+
+std::string ModeWords(const DeskPlace& place) {
+  const std::uint32_t centiHz = (place.RefreshMilliHz + 5) / 10;
+  std::string hundredths = std::to_string(centiHz % 100);
+  if (hundredths.size() < 2) hundredths.insert(0, "0");
+  return std::to_string(place.Width) + "x" + std::to_string(place.Height) + (place.Interlaced ? "i" : "") + " at " +
+         std::to_string(centiHz / 100) + "." + hundredths + " Hz";
+}
+
+}  // namespace
+
+std::vector<DeskPlace> ReadDesk(std::vector<std::int32_t>& unreadable) {
+  std::vector<DeskPlace> desk;
+  for (std::int32_t number = 0; number <= LastDeviceIndex; ++number) {
+    const DisplayDeviceShortA& device = DisplayTable[number];
+    DeskPlace place;
+    place.Name = std::string(DeviceNameText(device));
+    place.Monitor = ReadMonitorId(number);
+    place.Enabled = (device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0;
+    place.Primary = (device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
+    if (place.Enabled) {
+      QueryMode(device, ENUM_CURRENT_SETTINGS);
+      if (LastCallOk && (CurrentMode.dmFields & DM_POSITION) != 0) {
+        ReadCurrentMode(place);
+      } else {
+        unreadable.push_back(number);
+      }
+    }
+    desk.push_back(std::move(place));
+  }
+  for (std::size_t i = 0; i < desk.size(); ++i) {
+    if (!desk[i].Enabled) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!desk[j].Enabled || !SameArea(desk[i], desk[j])) continue;
+      if (!desk[j].MirrorGroup) desk[j].MirrorGroup = static_cast<std::int32_t>(j);
+      desk[i].MirrorGroup = *desk[j].MirrorGroup;
+      break;
+    }
+  }
+  return desk;
+}
+
+bool SamePlace(const DeskPlace& asked, const DeskPlace& shown, std::string& why) {
+  if (asked.Enabled != shown.Enabled) {
+    why = shown.Enabled ? "it is on, and was to be off" : "it is off, and was to be on";
+    return false;
+  }
+  if (!asked.Enabled) return true;
+  const bool sameMode = asked.Width == shown.Width && asked.Height == shown.Height &&
+                        asked.Interlaced == shown.Interlaced &&
+                        (asked.RefreshMilliHz + 5) / 10 == (shown.RefreshMilliHz + 5) / 10;
+  if (!sameMode) {
+    why = "it shows " + ModeWords(shown) + ", not " + ModeWords(asked);
+  } else if (asked.X != shown.X || asked.Y != shown.Y) {
+    why = "it is at " + std::to_string(shown.X) + "," + std::to_string(shown.Y) + ", not " + std::to_string(asked.X) +
+          "," + std::to_string(asked.Y);
+  } else if (asked.Rotation != shown.Rotation) {
+    why = "it is turned by " + std::to_string(shown.Rotation) + " degrees, not " + std::to_string(asked.Rotation);
+  } else if (asked.ScaleMilli != 0 && std::abs(std::int64_t(asked.ScaleMilli) - std::int64_t(shown.ScaleMilli)) > 4) {
+    why = "its scale is " + std::to_string(shown.ScaleMilli) + "/1000, not " + std::to_string(asked.ScaleMilli) + "/1000";
+  } else if (asked.Primary && !shown.Primary) {
+    why = "it is not the primary display";
+  } else {
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,29 @@
+// Which monitor each device drives: its identity from the monitor's own device record and the
+// details behind it, as strong as the display service makes it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// A monitor as a profile keeps it. Each part is empty, or absent, when the service does not
+// tell it; Connector always names the port (the device's own name where the service gives
+// no other).
+struct MonitorId {
+  std::string Connector;
+  std::string Vendor;  // the EDID's three-letter code where known, else the make as spelled
+  std::string Model;
+  std::optional<std::uint32_t> ProductCode;  // the EDID's
+  std::string Serial;  // as text; a number written 0x... is kept as its decimal
+};
+
+// The identity of the monitor on device number (0 to LastDeviceIndex) of DisplayTable.
+MonitorId ReadMonitorId(std::int32_t number);
+
+// The service the devices were read from, as the monitor records name it: "x11", "gnome",
+// "kde", "wlroots", "windows"; "unknown" when no record says.
+std::string ReadServiceName();
+
+// A serial as a profile compares it: trimmed, "0x"-prefixed hexadecimal as its decimal, and
+// the placeholders services give for none ("0", "Unknown", "0x00000000") as empty.
+std::string SerialKey(std::string_view serial);

@@ -1,0 +1,61 @@
+#include "ProfileReport.h"
+
+#include <nlohmann/json.hpp>
+
+#include "ChangeOutcomes.h"
+#include "JsonReport.h"
+#include "Output.h"
+#include "Report.h"
+#include "platform/ShownText.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+void WriteRunText(const ProfileRunReport& run) {
+  if (run.Action == "save") {
+    WriteLine({"Saved ", DecimalText(run.DevicesSaved), run.DevicesSaved == 1 ? " device to " : " devices to ",
+               ShownText(run.File)});
+    return;
+  }
+  WriteLine({"Profile ", ShownText(run.File)});
+  for (const PairReport& pair : run.Pairs) {
+    WriteLine({"  Device ", DecimalText(pair.Device), " ", ShownText(pair.Name), " is ", ShownText(pair.Saved),
+               ", paired by ", pair.Evidence});
+  }
+  for (const std::string& other : run.AlsoMatched) WriteLine({"  Also matched: ", ShownText(other)});
+  if (run.Result == DISP_CHANGE_SUCCESSFUL) {
+    WriteLine({run.Test ? "Successful Test: " : "Successful Load: ", ShownText(run.File)});
+  } else {
+    WriteLine({"Error ", ChangeOutcomeName(run.Result)});
+  }
+}
+
+json RunJson(const ProfileRunReport& run) {
+  json document = {{"action", run.Action}, {"file", run.File}};
+  if (run.Action == "save") {
+    document["devices_saved"] = run.DevicesSaved;
+    return document;
+  }
+  document["test"] = run.Test;
+  json pairs = json::array();
+  for (const PairReport& pair : run.Pairs) {
+    pairs.push_back({{"device", pair.Device}, {"name", pair.Name}, {"saved", pair.Saved}, {"evidence", pair.Evidence}});
+  }
+  document["pairs"] = pairs;
+  document["ambiguous"] = run.Ambiguous;
+  document["also_matched"] = run.AlsoMatched;
+  const std::string_view name = ChangeOutcomeName(run.Result);
+  document["result"] = {{"name", name.empty() ? json(nullptr) : json(std::string(name))}, {"code", run.Result}};
+  return document;
+}
+
+}  // namespace
+
+void ReportProfileRun(const ProfileRunReport& run) {
+  if (RunReport == ReportKind::Json) {
+    SetJsonProfileRun(RunJson(run).dump());
+  } else {
+    WriteRunText(run);
+  }
+}

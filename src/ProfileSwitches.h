@@ -1,0 +1,18 @@
+// The switches of a layout profile: save the desk (S), load a profile (L), or pick the one
+// that fits the connected monitors from a folder (M). Read and checked before the first
+// display call.
+#pragma once
+
+#include <string>
+
+enum class ProfileKind { None, Save, Load, Match };
+
+struct ProfileAsk {
+  ProfileKind Kind = ProfileKind::None;
+  std::string Path;  // the file, or for M the folder, as written
+};
+
+// Which profile action the run asks, its path, and the refusals (Refuse, exit 1) of a run that
+// gives two of S, L and M, one of them beside a change switch, S or L without a path, T beside
+// S, or M without a folder where no configuration folder can be told.
+ProfileAsk ReadProfileSwitches();
