@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "Devices.h"
-#include "Vendors.h"
 
 namespace {
 
@@ -45,23 +44,6 @@ bool ReadHardwareId(std::string_view id, MonitorId& monitor) {
 
 }  // namespace
 
-std::string SerialKey(std::string_view serial) {
-  while (!serial.empty() && (serial.front() == ' ' || serial.front() == '\t')) serial.remove_prefix(1);
-  while (!serial.empty() && (serial.back() == ' ' || serial.back() == '\t')) serial.remove_suffix(1);
-  if (serial.size() > 2 && serial[0] == '0' && (serial[1] == 'x' || serial[1] == 'X') && serial.size() <= 10) {
-    std::uint64_t value = 0;
-    bool hex = true;
-    for (const char c : serial.substr(2)) {
-      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (digit < 0) hex = false;
-      value = value * 16 + std::uint64_t(digit < 0 ? 0 : digit);
-    }
-    if (hex) return value == 0 ? std::string() : std::to_string(value);
-  }
-  if (serial == "0" || serial == "Unknown" || serial == "unknown") return {};
-  return std::string(serial);
-}
-
 MonitorId ReadMonitorId(std::int32_t number) {
   MonitorId monitor;
   monitor.Connector = std::string(DeviceNameText(DisplayTable[number]));
@@ -78,7 +60,7 @@ MonitorId ReadMonitorId(std::int32_t number) {
   monitor.Vendor = (details.Flags & MONITOR_DETAIL_EDID) != 0 ? FieldText(details.VendorCode) : FieldText(details.Make);
   monitor.Model = FieldText(details.Model);
   if ((details.Flags & MONITOR_DETAIL_EDID) != 0) monitor.ProductCode = details.ProductCode;
-  monitor.Serial = SerialKey(FieldText(details.Serial));
+  monitor.Serial = FieldText(details.Serial);
   return monitor;
 }
 

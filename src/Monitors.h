@@ -14,7 +14,7 @@ struct MonitorId {
   std::string Vendor;  // the EDID's three-letter code where known, else the make as spelled
   std::string Model;
   std::optional<std::uint32_t> ProductCode;  // the EDID's
-  std::string Serial;  // as text; a number written 0x... is kept as its decimal
+  std::string Serial;  // as the service spells it
 };
 
 // The identity of the monitor on device number (0 to LastDeviceIndex) of DisplayTable.
@@ -23,7 +23,3 @@ MonitorId ReadMonitorId(std::int32_t number);
 // The service the devices were read from, as the monitor records name it: "x11", "gnome",
 // "kde", "wlroots", "windows"; "unknown" when no record says.
 std::string ReadServiceName();
-
-// A serial as a profile compares it: trimmed, "0x"-prefixed hexadecimal as its decimal, and
-// the placeholders services give for none ("0", "Unknown", "0x00000000") as empty.
-std::string SerialKey(std::string_view serial);

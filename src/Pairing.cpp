@@ -26,7 +26,9 @@ bool SameModel(const MonitorId& a, const MonitorId& b) {
 }
 
 bool SerialsDiffer(const MonitorId& a, const MonitorId& b) {
-  return !a.Serial.empty() && !b.Serial.empty() && a.Serial != b.Serial;
+  const std::string aSerial = SerialKey(a.Serial);
+  const std::string bSerial = SerialKey(b.Serial);
+  return !aSerial.empty() && !bSerial.empty() && aSerial != bSerial;
 }
 
 // Whether the two can be one monitor by what their hardware says.
@@ -67,10 +69,11 @@ class Pairer {
 
   void BySerial() {
     for (std::size_t s = 0; s < Saved.size(); ++s) {
-      if (SavedTaken[s] || Saved[s].Serial.empty()) continue;
+      const std::string serial = SerialKey(Saved[s].Serial);
+      if (SavedTaken[s] || serial.empty()) continue;
       std::vector<std::size_t> found;
       for (const std::size_t c : ModelCandidates(s)) {
-        if (Connected[c].Serial == Saved[s].Serial) found.push_back(c);
+        if (SerialKey(Connected[c].Serial) == serial) found.push_back(c);
       }
       if (found.size() == 1) Pair(s, found.front(), Evidence::Serial);
     }
@@ -139,6 +142,23 @@ class Pairer {
 };
 
 }  // namespace
+
+std::string SerialKey(std::string_view serial) {
+  while (!serial.empty() && (serial.front() == ' ' || serial.front() == '\t')) serial.remove_prefix(1);
+  while (!serial.empty() && (serial.back() == ' ' || serial.back() == '\t')) serial.remove_suffix(1);
+  if (serial.size() > 2 && serial[0] == '0' && (serial[1] == 'x' || serial[1] == 'X') && serial.size() <= 10) {
+    std::uint64_t value = 0;
+    bool hex = true;
+    for (const char c : serial.substr(2)) {
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (digit < 0) hex = false;
+      value = value * 16 + std::uint64_t(digit < 0 ? 0 : digit);
+    }
+    if (hex) return value == 0 ? std::string() : std::to_string(value);
+  }
+  if (serial == "0" || serial == "Unknown" || serial == "unknown") return {};
+  return std::string(serial);
+}
 
 const char* EvidenceName(Evidence evidence) {
   switch (evidence) {

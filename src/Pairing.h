@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Monitors.h"
@@ -35,6 +36,11 @@ struct Pairing {
   std::size_t HardwarePairs() const;
   std::size_t Renames() const;
 };
+
+// A serial as a profile compares it: trimmed, "0x"-prefixed hexadecimal (as some services
+// write the EDID's serial number) as its decimal, and the placeholders services give for none
+// ("0", "Unknown", "0x00000000") as empty.
+std::string SerialKey(std::string_view serial);
 
 // Pairs saved monitors (savedOn: which of them were on) with connected ones. A pair by
 // serial survives any change of connector; a model found once on each side pairs as well;

@@ -64,7 +64,8 @@ std::string MonitorWords(const MonitorId& monitor) {
   std::string words = monitor.Connector;
   std::string made = std::string(VendorName(monitor.Vendor).empty() ? monitor.Vendor : VendorName(monitor.Vendor));
   if (!monitor.Model.empty()) made += (made.empty() ? "" : " ") + monitor.Model;
-  if (!monitor.Serial.empty()) made += (made.empty() ? "serial " : ", serial ") + monitor.Serial;
+  const std::string serial = SerialKey(monitor.Serial);
+  if (!serial.empty()) made += (made.empty() ? "serial " : ", serial ") + serial;
   return made.empty() ? words : words + " (" + made + ")";
 }
 

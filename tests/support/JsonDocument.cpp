@@ -59,9 +59,11 @@ bool WritesJsonDocument(const std::string& program, const std::vector<std::strin
   return HasSwitch(arguments, first, 'j') && !HasHelpWord(arguments, first);
 }
 
-std::string JsonDocumentProblem(const std::string& text) {
+namespace {
+
+std::string DocumentProblem(const std::string& text, const std::string& schema) {
   RunOptions options;
-  options.Arguments = {Checker, Schema};
+  options.Arguments = {Checker, schema};
   options.Input = text;
   const RunResult check = RunProgram(Python, options);
   if (check.ExitCode == 0 && !check.TimedOut) return "";
@@ -71,6 +73,12 @@ std::string JsonDocumentProblem(const std::string& text) {
   while (!problem.empty() && (problem.back() == '\n' || problem.back() == '\r')) problem.pop_back();
   return problem;
 }
+
+}  // namespace
+
+std::string JsonDocumentProblem(const std::string& text) { return DocumentProblem(text, Schema); }
+
+std::string ProfileDocumentProblem(const std::string& text) { return DocumentProblem(text, TAVELON_PROFILE_SCHEMA); }
 
 void CheckJsonDocument(const std::string& program, const RunOptions& options, const RunResult& run) {
   const bool wholeOutput = options.Output == StdOutKind::Pipe || options.Output == StdOutKind::File;

@@ -20,6 +20,9 @@ bool WritesJsonDocument(const std::string& program, const std::vector<std::strin
 // wrong with it.
 std::string JsonDocumentProblem(const std::string& text);
 
+// The same for a layout profile that /S saved, against docs/tavelon-profile.schema.json.
+std::string ProfileDocumentProblem(const std::string& text);
+
 // Adds a test failure when a finished run that writes a document wrote one the schema does not
 // allow. An empty output is no document (/J /Q alone writes nothing); an output that does not
 // hold the program's bytes whole (any kind but a pipe read to the end or a file) is not checked.

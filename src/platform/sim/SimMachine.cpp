@@ -38,10 +38,18 @@ struct SimMode {
   DWORD LogicalHeight = 0;
 };
 
+// The monitor a device drives, as its record and the details behind it tell it.
+struct SimMonitor {
+  std::string DeviceId;  // "MONITOR\\DEL4321\\..."
+  std::string Key;       // the service that keeps its settings
+  MonitorIdentityDetails Details{};
+};
+
 struct SimDevice {
   std::string Name;    // bytes
   std::string String;  // bytes
   DWORD Flags = 0;
+  std::optional<SimMonitor> Monitor;
   std::optional<SimMode> Current;
   std::vector<SimMode> Modes;
   LONG ChangeResult = 0;
@@ -56,8 +64,10 @@ SimDevices Before;
 std::optional<SimDevices> AfterChange;
 bool Changed = false;
 int LogFile = -1;
-// The device whose change was staged (CDS_NORESET) and waits for the call that applies it.
-std::optional<std::string> Staged;
+// The devices whose changes were staged (CDS_NORESET) and wait for the call that applies them,
+// and those staged with CDS_TEST for the call that tests them.
+std::vector<std::string> Staged;
+std::vector<std::string> StagedTest;
 
 [[noreturn]] void FixtureError(const std::string& why) {
   const std::string text = "tavelon-sim: unusable machine fixture: " + why + "\n";
@@ -137,6 +147,30 @@ SimMode ModeOf(const json& object) {
   return mode;
 }
 
+template <std::size_t N>
+void CopyField(CHAR (&field)[N], const json& object, const char* key) {
+  const std::string bytes = BytesOf(object.value(key, json("")), N - 1, key);
+  std::memcpy(field, bytes.data(), bytes.size());
+}
+
+SimMonitor MonitorOf(const json& object) {
+  SimMonitor monitor;
+  monitor.DeviceId = BytesOf(object.value("device_id", json("MONITOR\\Default_Monitor")), 127, "device_id");
+  monitor.Key = BytesOf(object.value("key", json("sim")), 127, "key");
+  MonitorIdentityDetails& details = monitor.Details;
+  CopyField(details.Connector, object, "connector");
+  CopyField(details.Make, object, "make");
+  CopyField(details.Model, object, "model");
+  CopyField(details.Serial, object, "serial");
+  if (object.contains("vendor_code")) {
+    CopyField(details.VendorCode, object, "vendor_code");
+    details.ProductCode = Unsigned(object, "product_code", 0);
+    details.SerialNumber = Unsigned(object, "serial_number", 0);
+    details.Flags |= MONITOR_DETAIL_EDID;
+  }
+  return monitor;
+}
+
 SimDevices DevicesOf(const json& machine) {
   SimDevices devices;
   for (const json& entry : machine.at("devices")) {
@@ -144,6 +178,7 @@ SimDevices DevicesOf(const json& machine) {
     device.Name = BytesOf(entry.value("name", json("")), 32, "name");
     device.String = BytesOf(entry.value("string", json("")), 128, "string");
     device.Flags = Unsigned(entry, "flags", 0);
+    if (entry.contains("monitor")) device.Monitor = MonitorOf(entry.at("monitor"));
     if (entry.contains("current") && !entry.at("current").is_null()) device.Current = ModeOf(entry.at("current"));
     if (entry.contains("modes")) {
       const json& modes = entry.at("modes");
@@ -232,8 +267,37 @@ json ModeJson(const DEVMODEA& mode) {
 
 }  // namespace
 
-BOOL EnumDisplayDevicesA(LPCSTR, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD) {
+namespace {
+
+// The record of the monitor on the named device, and its details where the caller offers room.
+bool FillMonitor(LPCSTR deviceName, DWORD deviceNumber, DisplayDeviceShortA* record) {
+  const SimDevice* device = DeviceNamed(deviceName);
+  if (device == nullptr || !device->Monitor || deviceNumber != 0 || record->cb < sizeof(DisplayDeviceLongA)) return false;
+  DetailedMonitorRecord filled{};
+  filled.Device.cb = record->cb;
+  const std::string name = device->Name.substr(0, 22) + "\\Monitor0";
+  std::memcpy(filled.Device.DeviceName, name.data(), name.size());
+  std::memcpy(filled.Device.DeviceString, device->String.data(), device->String.size());
+  filled.Device.StateFlags = MONITOR_RECORD_ATTACHED |
+                             ((device->Flags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0 ? MONITOR_RECORD_ACTIVE : 0);
+  std::memcpy(filled.Device.DeviceID, device->Monitor->DeviceId.data(), device->Monitor->DeviceId.size());
+  std::memcpy(filled.Device.DeviceKey, device->Monitor->Key.data(), device->Monitor->Key.size());
+  filled.Details = device->Monitor->Details;
+  std::memcpy(record, &filled, std::min<std::size_t>(record->cb, sizeof filled));
+  return true;
+}
+
+}  // namespace
+
+BOOL EnumDisplayDevicesA(LPCSTR deviceName, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD) {
   LoadMachine();
+  if (deviceName != nullptr) {
+    const bool found = FillMonitor(deviceName, deviceNumber, record);
+    if (Logging()) {
+      Log({{"call", "EnumDisplayDevicesA"}, {"name", TextOf(deviceName)}, {"device", deviceNumber}, {"result", found ? 1 : 0}});
+    }
+    return found ? 1 : 0;
+  }
   const SimDevices& devices = Devices();
   const bool found = deviceNumber < devices.size() && record->cb >= sizeof(DisplayDeviceShortA);
   if (found) {
@@ -278,19 +342,29 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
   LoadMachine();
   const SimDevice* device = DeviceNamed(deviceName);
   LONG result = DISP_CHANGE_BADPARAM;
+  const bool test = (flags & CDS_TEST) != 0;
   const bool applyStaged = deviceName == nullptr && mode == nullptr;
   if (applyStaged) {
-    // The staged change is made now, and answered as its device's change is.
-    const SimDevice* staged = Staged ? DeviceNamed(Staged->c_str()) : nullptr;
-    result = staged != nullptr ? staged->ChangeResult : DISP_CHANGE_BADPARAM;
-    Staged.reset();
+    // The staged changes are made (or tested) now, and answered as the first of their devices
+    // to refuse its change is; nothing staged is nothing to do.
+    std::vector<std::string>& staged = test ? StagedTest : Staged;
+    result = DISP_CHANGE_SUCCESSFUL;
+    for (const std::string& name : staged) {
+      const SimDevice* stagedDevice = DeviceNamed(name.c_str());
+      const LONG answer = stagedDevice != nullptr ? stagedDevice->ChangeResult : DISP_CHANGE_BADPARAM;
+      if (answer != DISP_CHANGE_SUCCESSFUL) {
+        result = answer;
+        break;
+      }
+    }
+    staged.clear();
   } else if (device != nullptr) {
     result = mode != nullptr ? device->ChangeResult : device->PrimaryResult;
   }
   // A staged change waits for the call that applies it: it is kept, and changes nothing yet.
   const bool staging = (flags & CDS_NORESET) != 0 && device != nullptr && mode != nullptr;
   if (staging) {
-    Staged = device->Name;
+    (test ? StagedTest : Staged).push_back(device->Name);
     result = DISP_CHANGE_SUCCESSFUL;
   }
   if (Logging()) {
@@ -301,6 +375,6 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
          {"result", result}});
   }
   // A tested change changes nothing.
-  if (result == DISP_CHANGE_SUCCESSFUL && (flags & CDS_TEST) == 0 && !staging) Changed = true;
+  if (result == DISP_CHANGE_SUCCESSFUL && !test && !staging) Changed = true;
   return result;
 }
