@@ -1,7 +1,9 @@
 #include "DeskState.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "Devices.h"
 #include "Inventory.h"
@@ -34,12 +36,17 @@ bool SameArea(const DeskPlace& a, const DeskPlace& b) {
   return a.X == b.X && a.Y == b.Y && aWidth == bWidth && a.ScaleMilli == b.ScaleMilli;
 }
 
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces) text += piece;
+  return text;
+}
+
 std::string ModeWords(const DeskPlace& place) {
   const std::uint32_t centiHz = (place.RefreshMilliHz + 5) / 10;
-  std::string hundredths = std::to_string(centiHz % 100);
-  if (hundredths.size() < 2) hundredths.insert(0, "0");
-  return std::to_string(place.Width) + "x" + std::to_string(place.Height) + (place.Interlaced ? "i" : "") + " at " +
-         std::to_string(centiHz / 100) + "." + hundredths + " Hz";
+  const std::string hundredths = std::to_string(100 + centiHz % 100).substr(1);
+  return Joined({std::to_string(place.Width), "x", std::to_string(place.Height), place.Interlaced ? "i" : "", " at ",
+                 std::to_string(centiHz / 100), ".", hundredths, " Hz"});
 }
 
 }  // namespace
@@ -85,14 +92,14 @@ bool SamePlace(const DeskPlace& asked, const DeskPlace& shown, std::string& why)
                         asked.Interlaced == shown.Interlaced &&
                         (asked.RefreshMilliHz + 5) / 10 == (shown.RefreshMilliHz + 5) / 10;
   if (!sameMode) {
-    why = "it shows " + ModeWords(shown) + ", not " + ModeWords(asked);
+    why = Joined({"it shows ", ModeWords(shown), ", not ", ModeWords(asked)});
   } else if (asked.X != shown.X || asked.Y != shown.Y) {
-    why = "it is at " + std::to_string(shown.X) + "," + std::to_string(shown.Y) + ", not " + std::to_string(asked.X) +
-          "," + std::to_string(asked.Y);
+    why = Joined({"it is at ", std::to_string(shown.X), ",", std::to_string(shown.Y), ", not ", std::to_string(asked.X),
+                  ",", std::to_string(asked.Y)});
   } else if (asked.Rotation != shown.Rotation) {
-    why = "it is turned by " + std::to_string(shown.Rotation) + " degrees, not " + std::to_string(asked.Rotation);
+    why = Joined({"it is turned by ", std::to_string(shown.Rotation), " degrees, not ", std::to_string(asked.Rotation)});
   } else if (asked.ScaleMilli != 0 && std::abs(std::int64_t(asked.ScaleMilli) - std::int64_t(shown.ScaleMilli)) > 4) {
-    why = "its scale is " + std::to_string(shown.ScaleMilli) + "/1000, not " + std::to_string(asked.ScaleMilli) + "/1000";
+    why = Joined({"its scale is ", std::to_string(shown.ScaleMilli), "/1000, not ", std::to_string(asked.ScaleMilli), "/1000"});
   } else if (asked.Primary && !shown.Primary) {
     why = "it is not the primary display";
   } else {
