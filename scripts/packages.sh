@@ -4,8 +4,9 @@
 # libsystemd-dev for sd-bus's header and libwayland-dev for libwayland-client's: the product loads
 # both libraries itself, only when it needs them; libwayland-bin's wayland-scanner and
 # plasma-wayland-protocols' files for the Wayland protocols' code; nlohmann-json's header for
-# the JSON listing; hwdata's pnp.ids for the monitor vendors' names, compiled in; pkgconf for pkg-config (Debian 12's pkg-config package is an empty one that
-# brings pkgconf, Debian 13's lintian calls it obsolete).
+# the JSON listing; hwdata's pnp.ids for the monitor vendors' names, compiled in; pkgconf for
+# pkg-config (Debian 12's pkg-config package is an empty one that brings pkgconf, Debian 13's
+# lintian calls it obsolete).
 PRODUCT_PACKAGES=(cmake make g++ pkgconf libxcb1-dev libxcb-randr0-dev libxau-dev libxdmcp-dev libsystemd-dev
   libwayland-dev libwayland-bin plasma-wayland-protocols nlohmann-json3-dev hwdata)
 # A private dummy X server, for the main job when there is no DISPLAY and for the tests.
