@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Devices.h"
 #include "Inventory.h"
@@ -27,13 +28,13 @@ void ReadCurrentMode(DeskPlace& place) {
   place.ScaleMilli = details != nullptr ? details->ScaleMilli : 0;
 }
 
-// The size a place takes on the desk, for telling mirrors apart.
+// Whether two places show one part of the desktop: the same corner and the same size there.
 bool SameArea(const DeskPlace& a, const DeskPlace& b) {
-  const bool aSideways = a.Rotation % 180 != 0;
-  const bool bSideways = b.Rotation % 180 != 0;
-  const std::uint32_t aWidth = aSideways ? a.Height : a.Width;
-  const std::uint32_t bWidth = bSideways ? b.Height : b.Width;
-  return a.X == b.X && a.Y == b.Y && aWidth == bWidth && a.ScaleMilli == b.ScaleMilli;
+  const auto shownSize = [](const DeskPlace& place) {
+    const bool sideways = place.Rotation % 180 != 0;
+    return std::pair(sideways ? place.Height : place.Width, sideways ? place.Width : place.Height);
+  };
+  return a.X == b.X && a.Y == b.Y && shownSize(a) == shownSize(b) && a.ScaleMilli == b.ScaleMilli;
 }
 
 std::string Joined(std::initializer_list<std::string_view> pieces) {
