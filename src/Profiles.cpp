@@ -89,14 +89,18 @@ void ExplainMismatch(const Candidate& candidate, const std::vector<DeskPlace>& d
 }
 
 // The mode of the device that the place shows, found among those it lists: its size before
-// any rotation, interlace and rate to 0.01 Hz. False when the device lists no such mode.
-bool FindListedMode(std::int32_t number, const DeskPlace& place, DEVMODEA& found) {
+// any rotation, interlace and rate to 0.01 Hz. A device lists its modes as the desktop shows
+// them in its current rotation (as Windows does without EDS_ROTATEDMODE), so a device turned
+// on its side now lists them swapped. False when the device lists no such mode.
+bool FindListedMode(std::int32_t number, const DeskPlace& place, bool turnedNow, DEVMODEA& found) {
+  const DWORD width = turnedNow ? place.Height : place.Width;
+  const DWORD height = turnedNow ? place.Width : place.Height;
   for (DWORD modeNumber = 0;; ++modeNumber) {
     QueryMode(DisplayTable[number], modeNumber);
     if (!LastCallOk) return false;
     const DisplayModeDetails* details = QueriedDetails();
     const std::int64_t milliHz = details != nullptr ? details->RefreshMilliHz : std::int64_t(CurrentMode.dmDisplayFrequency) * 1000;
-    if (CurrentMode.dmPelsWidth == place.Width && CurrentMode.dmPelsHeight == place.Height &&
+    if (CurrentMode.dmPelsWidth == width && CurrentMode.dmPelsHeight == height &&
         ((CurrentMode.dmDisplayFlags & DM_INTERLACED) != 0) == place.Interlaced &&
         (milliHz + 5) / 10 == (std::int64_t(place.RefreshMilliHz) + 5) / 10) {
       found = CurrentMode;
@@ -137,7 +141,8 @@ bool BuildRequests(const Candidate& candidate, const std::vector<DeskPlace>& des
       continue;
     }
     DEVMODEA listed{};
-    if (!FindListedMode(number, place, listed)) {
+    const DeskPlace& now = desk[pair.Connected];
+    if (!FindListedMode(number, place, now.Enabled && now.Rotation % 180 != 0, listed)) {
       WriteErrorLine({ModuleName(), ": device ", DecimalText(number), " ", ShownText(desk[pair.Connected].Name),
                       " lists no mode ", DecimalText(place.Width), "x", DecimalText(place.Height),
                       place.Interlaced ? " interlaced" : "", " at ", RateWords(place.RefreshMilliHz)});
@@ -173,6 +178,11 @@ bool BuildRequests(const Candidate& candidate, const std::vector<DeskPlace>& des
     }
     staged.push_back(entry);
   }
+  // A desk of one monitor on: that monitor is its primary, whatever the file says.
+  const auto on = std::count_if(staged.begin(), staged.end(), [](const StagedPlace& entry) {
+    return !(entry.Request.Mode.dmPelsWidth == 0 && entry.Request.Mode.dmPelsHeight == 0);
+  });
+  if (staged.size() == 1 && on == 1) staged.front().Primary = true;
   return found;
 }
 

@@ -28,6 +28,8 @@ json ChangedDesk() {
                            {"logical_height", 1200}, {"x", 1920}});
   json& second = machine["devices"][1];
   second["flags"] = 5;
+  // Upright, it lists its modes upright.
+  for (json& mode : second["modes"]) std::swap(mode["width"], mode["height"]);
   second["current"].update({{"width", 1920}, {"height", 1200}, {"orientation", 0}, {"x", 0}, {"scale_milli", 1000},
                             {"logical_width", 1920}, {"logical_height", 1200}});
   return machine;
@@ -129,6 +131,41 @@ TEST(ProfileLoad, StagesEveryDeviceThenMakesThemInOneCall) {
        {"exact_mhz", 60000}, {"orientation", 1}, {"scale_milli", 1500}},
       {{"name", ""}, {"flags", 0}}};
   EXPECT_EQ(SentCalls(run), expected);
+}
+
+// A monitor turned on its side lists its modes as the desktop shows them: the saved mode is
+// found swapped, and the record asks it as it will show.
+TEST(ProfileLoad, FindsTheModeOfAMonitorTurnedNow) {
+  TempFolder folder;
+  const std::string path = SaveDesk(folder);
+  json machine = Desk();
+  machine["after_change"] = Desk();
+  const SimRun run = RunSim(machine, {"/L" + path});
+  EXPECT_EQ(run.Run.ExitCode, 0) << run.Run.Err;
+  const std::vector<json> sent = SentCalls(run);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1]["width"], 1200);
+  EXPECT_EQ(sent[1]["height"], 1920);
+  EXPECT_EQ(sent[1]["orientation"], 1);
+}
+
+// A desk of one monitor on goes as a desk, that monitor its primary.
+TEST(ProfileLoad, OneMonitorOnIsThePrimary) {
+  TempFolder folder;
+  json single = Desk();
+  single["devices"].erase(1);
+  single["devices"].erase(1);
+  const std::string path = folder.File("one.json");
+  ASSERT_EQ(RunSim(single, {"/S" + path}).Run.ExitCode, 0);
+  json profile = json::parse(ReadFile(path));
+  profile["devices"][0]["primary"] = false;
+  WriteFile(path, profile.dump());
+  single["after_change"] = single;
+  const SimRun run = RunSim(single, {"/L" + path});
+  EXPECT_EQ(run.Run.ExitCode, 0) << run.Run.Err;
+  const std::vector<json> sent = SentCalls(run);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0]["flags"], StagedPrimary);
 }
 
 TEST(ProfileLoad, TestStagesForTheTestAndMakesNothing) {
