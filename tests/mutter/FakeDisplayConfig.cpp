@@ -2,7 +2,12 @@
 // answers GetCurrentState with a small fixed layout or with one of the faults below, and
 // appends each call it receives to a log file, one line each. Test tooling only.
 //
-//   fake-displayconfig BEHAVIOUR LOG
+//   fake-displayconfig BEHAVIOUR LOG [MONITOR...]
+//
+// Each MONITOR, "CONNECTOR|VENDOR|PRODUCT|SERIAL", replaces the monitor spec of the monitor
+// at its place (the first, the second) wherever the state names it: the connector, and the
+// vendor, product and serial Mutter tells of it ("FakeVendor", "FakeProduct", "0001" unless
+// given).
 //   good                 two monitors (Fake-0: 640x480@60 current, 800x600@60, 800x600@75,
 //                        480x640@60; Fake-1: 1024x768@60), side by side, Fake-0 primary;
 //                        every ApplyMonitorsConfig accepted, the serial moving on unless the
@@ -24,6 +29,7 @@
 //                        refresh NaN, infinite, negative or 1e300; a width of -5; 0x0), Fake-1
 //                        placed at x 2147483000
 //   hostile-scale        as logical, Fake-0's scale 1e-300
+//   twins                as good, both monitors with Fake-0's modes
 #include <systemd/sd-bus.h>
 
 #include <cmath>
@@ -42,6 +48,20 @@ struct Mode {
 
 std::string Behaviour;
 FILE* Log = nullptr;
+
+// A monitor spec: the connector, vendor, product and serial.
+struct Spec {
+  std::string Connector, Vendor = "FakeVendor", Product = "FakeProduct", Serial = "0001";
+};
+std::vector<Spec> Specs;  // given on the command line, by the monitor's place
+
+// The spec of the monitor at that place, with the connector the behaviour gives it unless
+// the command line gave another.
+Spec SpecOf(std::size_t place, const char* connector) {
+  Spec spec = place < Specs.size() ? Specs[place] : Spec{};
+  if (place >= Specs.size()) spec.Connector = connector;
+  return spec;
+}
 unsigned Serial = 1;
 bool Quit = false;
 
@@ -57,9 +77,10 @@ void AppendProperty(sd_bus_message* m, const char* key, const char* type, const 
 const char* const LongName = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
 const std::string LongTwin = std::string(LongName).substr(0, 32) + "zz";
 
-void AppendMonitor(sd_bus_message* m, const char* connector, const std::vector<Mode>& modes, int current) {
+void AppendMonitor(sd_bus_message* m, const Spec& spec, const std::vector<Mode>& modes, int current) {
+  const char* connector = spec.Connector.c_str();
   sd_bus_message_open_container(m, 'r', "(ssss)a(siiddada{sv})a{sv}");
-  sd_bus_message_append(m, "(ssss)", connector, "FakeVendor", "FakeProduct", "0001");
+  sd_bus_message_append(m, "(ssss)", connector, spec.Vendor.c_str(), spec.Product.c_str(), spec.Serial.c_str());
   sd_bus_message_open_container(m, 'a', "(siiddada{sv})");
   for (std::size_t i = 0; i < modes.size(); ++i) {
     sd_bus_message_open_container(m, 'r', "siiddada{sv}");
@@ -77,16 +98,17 @@ void AppendMonitor(sd_bus_message* m, const char* connector, const std::vector<M
   }
   sd_bus_message_close_container(m);
   sd_bus_message_open_container(m, 'a', "{sv}");
-  if (std::strcmp(connector, "Fake-1") == 0) AppendProperty(m, "display-name", "s", "Fake Panel 24\"");
+  if (spec.Connector == "Fake-1") AppendProperty(m, "display-name", "s", "Fake Panel 24\"");
   sd_bus_message_close_container(m);
   sd_bus_message_close_container(m);
 }
 
 void AppendLogical(sd_bus_message* m, int x, int y, double scale, unsigned transform, bool primary,
-                   const char* connector) {
+                   const Spec& spec) {
   sd_bus_message_open_container(m, 'r', "iiduba(ssss)a{sv}");
   sd_bus_message_append(m, "iidub", x, y, scale, transform, int(primary));
-  sd_bus_message_append(m, "a(ssss)", 1, connector, "FakeVendor", "FakeProduct", "0001");
+  sd_bus_message_append(m, "a(ssss)", 1, spec.Connector.c_str(), spec.Vendor.c_str(), spec.Product.c_str(),
+                        spec.Serial.c_str());
   sd_bus_message_append(m, "a{sv}", 0);
   sd_bus_message_close_container(m);
 }
@@ -100,8 +122,9 @@ int ReplyCurrentState(sd_bus_message* call) {
     const bool turned = Behaviour == "turned";
     const bool logical = Behaviour == "logical" || Behaviour == "hidpi" || Behaviour == "hostile-scale";
     const bool longNames = Behaviour == "long-names", emptyName = Behaviour == "empty-name";
-    const char* first = longNames ? LongName : "Fake-0";
-    const char* second = longNames ? LongTwin.c_str() : emptyName ? "" : "Fake-1";
+    const Spec first = SpecOf(0, longNames ? LongName : "Fake-0");
+    const Spec second = SpecOf(1, longNames ? LongTwin.c_str() : emptyName ? "" : "Fake-1");
+    const bool twins = longNames || emptyName || Behaviour == "twins";
     std::vector<Mode> modes = {{"640x480@60.000", 640, 480, 60}, {"800x600@60.000", 800, 600, 60},
                                {"800x600@75.000", 800, 600, 75}, {"480x640@60.000", 480, 640, 60}};
     if (Behaviour == "hostile-numbers") {
@@ -113,7 +136,7 @@ int ReplyCurrentState(sd_bus_message* call) {
     sd_bus_message_append(reply, "u", Serial);
     sd_bus_message_open_container(reply, 'a', "((ssss)a(siiddada{sv})a{sv})");
     AppendMonitor(reply, first, modes, Behaviour == "no-current-mode" ? -1 : 0);
-    if (longNames || emptyName) {
+    if (twins) {
       AppendMonitor(reply, second, modes, 0);
     } else {
       AppendMonitor(reply, second, {{"1024x768@60.000", 1024, 768, 60}}, 0);
@@ -160,7 +183,9 @@ int ApplyMonitorsConfig(sd_bus_message* call) {
     }
     sd_bus_message_exit_container(call);
     sd_bus_message_exit_container(call);
-    line += " +" + std::to_string(x) + "+" + std::to_string(y) + " scale " + std::to_string(int(scale)) +
+    char scaleText[32];
+    std::snprintf(scaleText, sizeof scaleText, "%g", scale);
+    line += " +" + std::to_string(x) + "+" + std::to_string(y) + " scale " + scaleText +
             " transform " + std::to_string(transform) + (primary ? " primary" : "") + ";";
   }
   std::fprintf(Log, "%s\n", line.c_str());
@@ -191,8 +216,20 @@ int OnCall(sd_bus_message* call, void*, sd_bus_error*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc < 3) return 2;
   Behaviour = argv[1];
+  for (int i = 3; i < argc; ++i) {
+    std::vector<std::string> words(1);
+    for (const char* letter = argv[i]; *letter != '\0'; ++letter) {
+      if (*letter == '|') {
+        words.emplace_back();
+      } else {
+        words.back() += *letter;
+      }
+    }
+    if (words.size() != 4) return 2;
+    Specs.push_back({words[0], words[1], words[2], words[3]});
+  }
   Log = std::fopen(argv[2], "a");
   sd_bus* bus = nullptr;
   if (Log == nullptr || sd_bus_open_user(&bus) < 0) return 2;
