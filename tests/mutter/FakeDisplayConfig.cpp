@@ -30,6 +30,9 @@
 //                        placed at x 2147483000
 //   hostile-scale        as logical, Fake-0's scale 1e-300
 //   twins                as good, both monitors with Fake-0's modes
+//   applies              as good, and every layout accepted with method 1 is the state from
+//                        then on, as Mutter would show it
+//   twins-applies        as twins and applies
 #include <systemd/sd-bus.h>
 
 #include <cmath>
@@ -54,6 +57,18 @@ struct Spec {
   std::string Connector, Vendor = "FakeVendor", Product = "FakeProduct", Serial = "0001";
 };
 std::vector<Spec> Specs;  // given on the command line, by the monitor's place
+
+// A logical monitor of the last layout accepted, for the behaviours that apply it: its place,
+// scale, transform, primary flag, and each monitor's connector with its mode id.
+struct Logical {
+  int X = 0, Y = 0;
+  double Scale = 1;
+  unsigned Transform = 0;
+  bool Primary = false;
+  std::vector<std::pair<std::string, std::string>> Monitors;
+};
+std::vector<Logical> Layout;
+bool Applied = false;
 
 // The spec of the monitor at that place, with the connector the behaviour gives it unless
 // the command line gave another.
@@ -104,11 +119,15 @@ void AppendMonitor(sd_bus_message* m, const Spec& spec, const std::vector<Mode>&
 }
 
 void AppendLogical(sd_bus_message* m, int x, int y, double scale, unsigned transform, bool primary,
-                   const Spec& spec) {
+                   const std::vector<Spec>& specs) {
   sd_bus_message_open_container(m, 'r', "iiduba(ssss)a{sv}");
   sd_bus_message_append(m, "iidub", x, y, scale, transform, int(primary));
-  sd_bus_message_append(m, "a(ssss)", 1, spec.Connector.c_str(), spec.Vendor.c_str(), spec.Product.c_str(),
-                        spec.Serial.c_str());
+  sd_bus_message_open_container(m, 'a', "(ssss)");
+  for (const Spec& spec : specs) {
+    sd_bus_message_append(m, "(ssss)", spec.Connector.c_str(), spec.Vendor.c_str(), spec.Product.c_str(),
+                          spec.Serial.c_str());
+  }
+  sd_bus_message_close_container(m);
   sd_bus_message_append(m, "a{sv}", 0);
   sd_bus_message_close_container(m);
 }
@@ -124,7 +143,7 @@ int ReplyCurrentState(sd_bus_message* call) {
     const bool longNames = Behaviour == "long-names", emptyName = Behaviour == "empty-name";
     const Spec first = SpecOf(0, longNames ? LongName : "Fake-0");
     const Spec second = SpecOf(1, longNames ? LongTwin.c_str() : emptyName ? "" : "Fake-1");
-    const bool twins = longNames || emptyName || Behaviour == "twins";
+    const bool twins = longNames || emptyName || Behaviour == "twins" || Behaviour == "twins-applies";
     std::vector<Mode> modes = {{"640x480@60.000", 640, 480, 60}, {"800x600@60.000", 800, 600, 60},
                                {"800x600@75.000", 800, 600, 75}, {"480x640@60.000", 480, 640, 60}};
     if (Behaviour == "hostile-numbers") {
@@ -133,21 +152,36 @@ int ReplyCurrentState(sd_bus_message* call) {
                {"800x600@1e300", 800, 600, 1e300},    {"-5x600@60", -5, 600, 60},
                {"0x0@60", 0, 0, 60}};
     }
+    const std::vector<Mode> secondModes = twins ? modes : std::vector<Mode>{{"1024x768@60.000", 1024, 768, 60}};
+    // The mode shown: after a layout was applied, the one it gave the monitor, else none.
+    const auto current = [&](const Spec& spec, const std::vector<Mode>& listed, int otherwise) {
+      if (!Applied) return otherwise;
+      for (const Logical& logical : Layout) {
+        for (const auto& [connector, id] : logical.Monitors) {
+          for (std::size_t i = 0; connector == spec.Connector && i < listed.size(); ++i) {
+            if (id == listed[i].Id) return int(i);
+          }
+        }
+      }
+      return -1;
+    };
     sd_bus_message_append(reply, "u", Serial);
     sd_bus_message_open_container(reply, 'a', "((ssss)a(siiddada{sv})a{sv})");
-    AppendMonitor(reply, first, modes, Behaviour == "no-current-mode" ? -1 : 0);
-    if (twins) {
-      AppendMonitor(reply, second, modes, 0);
-    } else {
-      AppendMonitor(reply, second, {{"1024x768@60.000", 1024, 768, 60}}, 0);
-    }
+    AppendMonitor(reply, first, modes, current(first, modes, Behaviour == "no-current-mode" ? -1 : 0));
+    AppendMonitor(reply, second, secondModes, current(second, secondModes, 0));
     sd_bus_message_close_container(reply);
     sd_bus_message_open_container(reply, 'a', "(iiduba(ssss)a{sv})");
-    if (Behaviour != "no-logical-monitors") {
+    if (Applied) {
+      for (const Logical& logical : Layout) {
+        std::vector<Spec> shown;
+        for (const auto& [connector, id] : logical.Monitors) shown.push_back(connector == first.Connector ? first : second);
+        AppendLogical(reply, logical.X, logical.Y, logical.Scale, logical.Transform, logical.Primary, shown);
+      }
+    } else if (Behaviour != "no-logical-monitors") {
       const double scale = Behaviour == "hostile-scale" ? 1e-300 : logical ? 2.0 : 1.0;
-      AppendLogical(reply, 0, 0, scale, turned ? 1 : 0, true, first);
+      AppendLogical(reply, 0, 0, scale, turned ? 1 : 0, true, {first});
       const int x = Behaviour == "hostile-numbers" ? 2147483000 : logical ? 320 : turned ? 480 : 640;
-      AppendLogical(reply, x, 0, 1.0, 0, false, second);
+      AppendLogical(reply, x, 0, 1.0, 0, false, {second});
     }
     sd_bus_message_close_container(reply);
     const unsigned layoutMode = logical ? 1 : 2;
@@ -167,12 +201,14 @@ int ApplyMonitorsConfig(sd_bus_message* call) {
   unsigned serial = 0, method = 0;
   sd_bus_message_read(call, "uu", &serial, &method);
   std::string line = "ApplyMonitorsConfig serial " + std::to_string(serial) + " method " + std::to_string(method) + ":";
+  std::vector<Logical> sent;
   sd_bus_message_enter_container(call, 'a', "(iiduba(ssa{sv}))");
   while (sd_bus_message_enter_container(call, 'r', "iiduba(ssa{sv})") > 0) {
     int x = 0, y = 0, primary = 0;
     double scale = 0;
     unsigned transform = 0;
     sd_bus_message_read(call, "iidub", &x, &y, &scale, &transform, &primary);
+    sent.push_back({x, y, scale, transform, primary != 0, {}});
     sd_bus_message_enter_container(call, 'a', "(ssa{sv})");
     const char *connector = nullptr, *mode = nullptr;
     while (sd_bus_message_enter_container(call, 'r', "ssa{sv}") > 0) {
@@ -180,6 +216,7 @@ int ApplyMonitorsConfig(sd_bus_message* call) {
       sd_bus_message_skip(call, "a{sv}");
       sd_bus_message_exit_container(call);
       line += std::string(" ") + connector + " " + mode;
+      sent.back().Monitors.emplace_back(connector, mode);
     }
     sd_bus_message_exit_container(call);
     sd_bus_message_exit_container(call);
@@ -197,6 +234,10 @@ int ApplyMonitorsConfig(sd_bus_message* call) {
   }
   // A verified layout (method 0) is not applied: the state, and so its serial, stays.
   if (method != 0) ++Serial;
+  if (method != 0 && (Behaviour == "applies" || Behaviour == "twins-applies")) {
+    Layout = std::move(sent);
+    Applied = true;
+  }
   return sd_bus_reply_method_return(call, "");
 }
 

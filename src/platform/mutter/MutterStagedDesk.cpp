@@ -83,9 +83,9 @@ LONG PlaceStaged(const DisplayState& state, const Monitor& monitor, const DEVMOD
     return Refused(DISP_CHANGE_BADMODE, "Mutter lists no mode " + ModeAskedText(width, height, asked) + " for " + name);
   }
   std::int64_t scaleMilli = 0;
+  const double keptScale = logical != nullptr ? logical->Scale : placed.Mode->PreferredScale;
   if (ScaleAsked(request, scaleMilli) ? !AskedScaleFor({placed.Mode}, monitor.Connector, scaleMilli, placed.Scale)
-                                      : !ScaleFor({placed.Mode}, logical != nullptr ? logical->Scale : placed.Mode->PreferredScale,
-                                                  placed.Scale)) {
+                                      : !ScaleFor({placed.Mode}, keptScale, placed.Scale)) {
     return DISP_CHANGE_BADMODE;
   }
   if (!LayoutSize(state, placed.Transform, *placed.Mode, placed.Scale, placed.Rect)) return DISP_CHANGE_FAILED;
@@ -159,7 +159,10 @@ bool Finish(const DisplayState& state, const std::string& stagedPrimary, Desk& d
   const std::size_t primaryIndex = chosen != desk.Layout.end() ? std::size_t(chosen - desk.Layout.begin()) : 0;
   for (std::size_t i = 0; i < desk.Layout.size(); ++i) desk.Layout[i].Primary = i == primaryIndex;
   std::int64_t left = desk.Rects[0].X, top = desk.Rects[0].Y;
-  for (const LayoutRect& rect : desk.Rects) left = std::min<std::int64_t>(left, rect.X), top = std::min<std::int64_t>(top, rect.Y);
+  for (const LayoutRect& rect : desk.Rects) {
+    left = std::min<std::int64_t>(left, rect.X);
+    top = std::min<std::int64_t>(top, rect.Y);
+  }
   for (std::size_t i = 0; i < desk.Layout.size(); ++i) {
     const std::int64_t x = desk.Rects[i].X - left, y = desk.Rects[i].Y - top;
     if (x + desk.Rects[i].Width > INT32_MAX || y + desk.Rects[i].Height > INT32_MAX) return false;
