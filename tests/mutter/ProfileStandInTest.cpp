@@ -37,10 +37,10 @@ TEST(ProfileStandIn, SavedIdentityIsTheMonitorSpec) {
       {"DP-2|GSM|LG ULTRAFINE|0x00000000", {{"connector", "DP-2"}, {"vendor", "GSM"}, {"model", "LG ULTRAFINE"}}},
       // Headless Mutter's virtual monitors: its own names, the serial the index.
       {"Meta-1|MetaVendor|MetaVirtualMonitor|0x01",
-       {{"connector", "Meta-1"}, {"vendor", "MetaVendor"}, {"model", "MetaVirtualMonitor"}, {"serial", "1"}}},
+       {{"connector", "Meta-1"}, {"vendor", "MetaVendor"}, {"model", "MetaVirtualMonitor"}, {"serial", "0x01"}}},
       // A product code where the EDID names no model, as Mutter writes it.
       {"eDP-1|BOE|0x0747|0x00001234", {{"connector", "eDP-1"}, {"vendor", "BOE"}, {"model", "0x0747"},
-                                       {"serial", "4660"}}},
+                                       {"serial", "0x00001234"}}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.Spec);
@@ -51,7 +51,7 @@ TEST(ProfileStandIn, SavedIdentityIsTheMonitorSpec) {
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     const json profile = json::parse(ReadFile(folder.File("saved.json")));
     EXPECT_EQ(profile.at("profile").at("service"), "gnome");
-    const json second = {{"connector", "Fake-1"}, {"vendor", "FakeVendor"}, {"model", "FakeProduct"}, {"serial", "1"}};
+    const json second = {{"connector", "Fake-1"}, {"vendor", "FakeVendor"}, {"model", "FakeProduct"}, {"serial", "0001"}};
     EXPECT_EQ(SavedMonitors(profile), (std::vector<json>{test.Monitor, second}));
   }
 }
