@@ -110,6 +110,14 @@ TEST(MutterProfiles, ScalesRotationAndPrimaryComeBackOnHeadlessMutter) {
             json({{"connector", "Meta-1"}, {"vendor", "MetaVendor"}, {"model", "MetaVirtualMonitor"}, {"serial", "0x01"}}));
 
   ApplyLayout(session, PlainRow);
+  // The identity pairs them: Meta-1 and Meta-2 by their serials; Meta-0's 0x00 is no serial,
+  // and it is the one monitor of its model left.
+  const RunResult pairs = RunOn(readers, {"/T", "/L" + saved});
+  EXPECT_NE(pairs.Out.find("  Device 0 Meta-0 is Meta-0, paired by model\r\n"
+                           "  Device 1 Meta-1 is Meta-1, paired by serial\r\n"
+                           "  Device 2 Meta-2 is Meta-2, paired by serial\r\n"),
+            std::string::npos)
+      << pairs.Out << pairs.Err;
   // Headless Mutter 43 keeps its serial across changes to its virtual monitors.
   EXPECT_EQ(LoadBack(readers, saved, atSave), 0);
 
@@ -125,6 +133,22 @@ TEST(MutterProfiles, ScalesRotationAndPrimaryComeBackOnHeadlessMutter) {
        {"an overlap", [](json& devices) { devices[2]["position"] = {{"x", 100}, {"y", 0}}; },
         "Error DISP_CHANGE_FAILED", ""}},
       folder);
+}
+
+// A profile loaded onto a desk where a monitor is turned: the service lists that monitor's
+// modes as the desktop shows them (1080x1920), and the load looks for the profile's mode by its
+// size before the turn (1920x1080), finds none and refuses the load ("lists no mode 1920x1080
+// at 60.00 Hz"). Disabled until the load looks for a mode in the orientation it is listed in.
+TEST(MutterProfiles, DISABLED_LoadsOntoATurnedMonitor) {
+  const MutterSession session(MutterSession::Kind::HeadlessLogicalRow);
+  const Readers readers{session};
+  const TempFolder folder;
+  const std::string saved = folder.File("row.json");
+  ApplyLayout(session, PlainRow);
+  ASSERT_EQ(RunOn(readers, {"/S" + saved}).ExitCode, 0);
+  const std::string atSave = readers.Read();
+  ApplyLayout(session, SavedRow);
+  EXPECT_EQ(LoadBack(readers, saved, atSave), 0);
 }
 
 TEST(MutterProfiles, SizesRatesAndPrimaryComeBackOnMutterOnX11) {
