@@ -4,7 +4,7 @@
 //
 //   fake-displayconfig BEHAVIOUR LOG [MONITOR...]
 //
-// Each MONITOR, "CONNECTOR|VENDOR|PRODUCT|SERIAL", replaces the monitor spec of the monitor
+// Each MONITOR, "CONNECTOR|VENDOR|PRODUCT|SERIAL", replaces the words that name the monitor
 // at its place (the first, the second) wherever the state names it: the connector, and the
 // vendor, product and serial Mutter tells of it ("FakeVendor", "FakeProduct", "0001" unless
 // given).
@@ -52,11 +52,11 @@ struct Mode {
 std::string Behaviour;
 FILE* Log = nullptr;
 
-// A monitor spec: the connector, vendor, product and serial.
-struct Spec {
+// The words that name a monitor: the connector, vendor, product and serial.
+struct Names {
   std::string Connector, Vendor = "FakeVendor", Product = "FakeProduct", Serial = "0001";
 };
-std::vector<Spec> Specs;  // given on the command line, by the monitor's place
+std::vector<Names> Named;  // given on the command line, by the monitor's place
 
 // A logical monitor of the last layout accepted, for the behaviours that apply it: its place,
 // scale, transform, primary flag, and each monitor's connector with its mode id.
@@ -70,12 +70,12 @@ struct Logical {
 std::vector<Logical> Layout;
 bool Applied = false;
 
-// The spec of the monitor at that place, with the connector the behaviour gives it unless
+// The words that name the monitor at that place, with the connector the behaviour gives it unless
 // the command line gave another.
-Spec SpecOf(std::size_t place, const char* connector) {
-  Spec spec = place < Specs.size() ? Specs[place] : Spec{};
-  if (place >= Specs.size()) spec.Connector = connector;
-  return spec;
+Names NamesOf(std::size_t place, const char* connector) {
+  Names names = place < Named.size() ? Named[place] : Names{};
+  if (place >= Named.size()) names.Connector = connector;
+  return names;
 }
 unsigned Serial = 1;
 bool Quit = false;
@@ -92,10 +92,10 @@ void AppendProperty(sd_bus_message* m, const char* key, const char* type, const 
 const char* const LongName = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
 const std::string LongTwin = std::string(LongName).substr(0, 32) + "zz";
 
-void AppendMonitor(sd_bus_message* m, const Spec& spec, const std::vector<Mode>& modes, int current) {
-  const char* connector = spec.Connector.c_str();
+void AppendMonitor(sd_bus_message* m, const Names& names, const std::vector<Mode>& modes, int current) {
+  const char* connector = names.Connector.c_str();
   sd_bus_message_open_container(m, 'r', "(ssss)a(siiddada{sv})a{sv}");
-  sd_bus_message_append(m, "(ssss)", connector, spec.Vendor.c_str(), spec.Product.c_str(), spec.Serial.c_str());
+  sd_bus_message_append(m, "(ssss)", connector, names.Vendor.c_str(), names.Product.c_str(), names.Serial.c_str());
   sd_bus_message_open_container(m, 'a', "(siiddada{sv})");
   for (std::size_t i = 0; i < modes.size(); ++i) {
     sd_bus_message_open_container(m, 'r', "siiddada{sv}");
@@ -113,19 +113,19 @@ void AppendMonitor(sd_bus_message* m, const Spec& spec, const std::vector<Mode>&
   }
   sd_bus_message_close_container(m);
   sd_bus_message_open_container(m, 'a', "{sv}");
-  if (spec.Connector == "Fake-1") AppendProperty(m, "display-name", "s", "Fake Panel 24\"");
+  if (names.Connector == "Fake-1") AppendProperty(m, "display-name", "s", "Fake Panel 24\"");
   sd_bus_message_close_container(m);
   sd_bus_message_close_container(m);
 }
 
 void AppendLogical(sd_bus_message* m, int x, int y, double scale, unsigned transform, bool primary,
-                   const std::vector<Spec>& specs) {
+                   const std::vector<Names>& names) {
   sd_bus_message_open_container(m, 'r', "iiduba(ssss)a{sv}");
   sd_bus_message_append(m, "iidub", x, y, scale, transform, int(primary));
   sd_bus_message_open_container(m, 'a', "(ssss)");
-  for (const Spec& spec : specs) {
-    sd_bus_message_append(m, "(ssss)", spec.Connector.c_str(), spec.Vendor.c_str(), spec.Product.c_str(),
-                          spec.Serial.c_str());
+  for (const Names& names : names) {
+    sd_bus_message_append(m, "(ssss)", names.Connector.c_str(), names.Vendor.c_str(), names.Product.c_str(),
+                          names.Serial.c_str());
   }
   sd_bus_message_close_container(m);
   sd_bus_message_append(m, "a{sv}", 0);
@@ -141,8 +141,8 @@ int ReplyCurrentState(sd_bus_message* call) {
     const bool turned = Behaviour == "turned";
     const bool logical = Behaviour == "logical" || Behaviour == "hidpi" || Behaviour == "hostile-scale";
     const bool longNames = Behaviour == "long-names", emptyName = Behaviour == "empty-name";
-    const Spec first = SpecOf(0, longNames ? LongName : "Fake-0");
-    const Spec second = SpecOf(1, longNames ? LongTwin.c_str() : emptyName ? "" : "Fake-1");
+    const Names first = NamesOf(0, longNames ? LongName : "Fake-0");
+    const Names second = NamesOf(1, longNames ? LongTwin.c_str() : emptyName ? "" : "Fake-1");
     const bool twins = longNames || emptyName || Behaviour == "twins" || Behaviour == "twins-applies";
     std::vector<Mode> modes = {{"640x480@60.000", 640, 480, 60}, {"800x600@60.000", 800, 600, 60},
                                {"800x600@75.000", 800, 600, 75}, {"480x640@60.000", 480, 640, 60}};
@@ -154,11 +154,11 @@ int ReplyCurrentState(sd_bus_message* call) {
     }
     const std::vector<Mode> secondModes = twins ? modes : std::vector<Mode>{{"1024x768@60.000", 1024, 768, 60}};
     // The mode shown: after a layout was applied, the one it gave the monitor, else none.
-    const auto current = [&](const Spec& spec, const std::vector<Mode>& listed, int otherwise) {
+    const auto current = [&](const Names& names, const std::vector<Mode>& listed, int otherwise) {
       if (!Applied) return otherwise;
       for (const Logical& logical : Layout) {
         for (const auto& [connector, id] : logical.Monitors) {
-          for (std::size_t i = 0; connector == spec.Connector && i < listed.size(); ++i) {
+          for (std::size_t i = 0; connector == names.Connector && i < listed.size(); ++i) {
             if (id == listed[i].Id) return int(i);
           }
         }
@@ -173,7 +173,7 @@ int ReplyCurrentState(sd_bus_message* call) {
     sd_bus_message_open_container(reply, 'a', "(iiduba(ssss)a{sv})");
     if (Applied) {
       for (const Logical& logical : Layout) {
-        std::vector<Spec> shown;
+        std::vector<Names> shown;
         for (const auto& [connector, id] : logical.Monitors) shown.push_back(connector == first.Connector ? first : second);
         AppendLogical(reply, logical.X, logical.Y, logical.Scale, logical.Transform, logical.Primary, shown);
       }
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
       }
     }
     if (words.size() != 4) return 2;
-    Specs.push_back({words[0], words[1], words[2], words[3]});
+    Named.push_back({words[0], words[1], words[2], words[3]});
   }
   Log = std::fopen(argv[2], "a");
   sd_bus* bus = nullptr;

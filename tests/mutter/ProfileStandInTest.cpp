@@ -1,5 +1,5 @@
 // Profiles against the logging stand-in for Mutter (fake-displayconfig): the identity /S
-// saves from each monitor spec, and what /L and /T /L ask of the compositor, call by call.
+// saves from the words that name each monitor, and what /L and /T /L ask of the compositor, call by call.
 // The stand-in's behaviours are described in FakeDisplayConfig.cpp.
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@ std::vector<json> SavedMonitors(const json& profile) {
   return monitors;
 }
 
-TEST(ProfileStandIn, SavedIdentityIsTheMonitorSpec) {
+TEST(ProfileStandIn, SavedIdentityIsWhatMutterNamesTheMonitorBy) {
   struct Case {
-    const char* Spec;  // CONNECTOR|VENDOR|PRODUCT|SERIAL of the first monitor
+    const char* Names;  // CONNECTOR|VENDOR|PRODUCT|SERIAL of the first monitor
     json Monitor;      // what the profile keeps of it
   };
   const Case cases[] = {
@@ -43,9 +43,9 @@ TEST(ProfileStandIn, SavedIdentityIsTheMonitorSpec) {
                                        {"serial", "0x00001234"}}},
   };
   for (const Case& test : cases) {
-    SCOPED_TRACE(test.Spec);
+    SCOPED_TRACE(test.Names);
     TempFolder folder;
-    const MutterSession session({FAKE_DISPLAYCONFIG, "good", folder.File("calls"), test.Spec,
+    const MutterSession session({FAKE_DISPLAYCONFIG, "good", folder.File("calls"), test.Names,
                                  "Fake-1|FakeVendor|FakeProduct|0001"});
     const RunResult run = RunTavelon({session.BusAddress}, {"/S" + folder.File("saved.json")});
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;

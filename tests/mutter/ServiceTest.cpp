@@ -131,7 +131,7 @@ TEST_F(MutterService, ChangeRequests) {
   }
 }
 
-// The record of the monitor behind each listed device, from the monitor spec: Mutter's
+// The record of the monitor behind each listed device, from the words GetCurrentState names it by: Mutter's
 // "unknown" and an EDID serial of 0 are not told.
 TEST_F(MutterService, MonitorRecords) {
   struct Case {

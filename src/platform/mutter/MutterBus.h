@@ -23,7 +23,7 @@ struct MonitorMode {
 struct Monitor {
   std::string Connector;    // such as "DP-1" or "Meta-0"
   std::string Description;  // the display-name property, else vendor and product
-  // The monitor spec's words as Mutter spells them: from the EDID ("DEL", "DELL U2415",
+  // The words GetCurrentState names the monitor by, as Mutter spells them: from the EDID ("DEL", "DELL U2415",
   // "7MT0167B2YNL"), "unknown" without one, its own for a virtual monitor.
   std::string Vendor;
   std::string Product;

@@ -162,7 +162,7 @@ void FillMode(DEVMODEA& record, const Monitor& monitor, std::size_t modeIndex, s
   FillModeDetails(record, MilliHzOf(mode.RefreshHz), current | (mode.Preferred ? MODE_DETAIL_PREFERRED : 0));
 }
 
-// What Mutter's monitor spec tells, or empty: Mutter spells "unknown" for what a monitor
+// What Mutter's word for a monitor tells, or empty: Mutter spells "unknown" for what a monitor
 // without an EDID does not tell, and an EDID's serial number 0 as "0x00000000".
 std::string Told(const std::string& text) {
   std::string lower = text;
@@ -171,7 +171,7 @@ std::string Told(const std::string& text) {
 }
 
 // The record of the monitor behind a listed device: a Mutter monitor is its own one monitor,
-// identified by the monitor spec (the interface hands over no EDID).
+// identified by the words GetCurrentState names it by (the interface hands over no EDID).
 BOOL FillMonitor(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA& record) {
   const DisplayState* state = CurrentState();
   if (state == nullptr || deviceNumber != 0 || device[0] == '\0') return 0;
