@@ -162,8 +162,9 @@ void FillMode(DEVMODEA& record, const Monitor& monitor, std::size_t modeIndex, s
   FillModeDetails(record, MilliHzOf(mode.RefreshHz), current | (mode.Preferred ? MODE_DETAIL_PREFERRED : 0));
 }
 
-// What Mutter's word for a monitor tells, or empty: Mutter spells "unknown" for what a monitor
-// without an EDID does not tell, and an EDID's serial number 0 as "0x00000000".
+// One of the words Mutter names a monitor by, or empty where it tells nothing: Mutter spells
+// "unknown" for what a monitor without an EDID does not tell, and an EDID's serial number 0
+// as "0x00000000".
 std::string Told(const std::string& text) {
   std::string lower = text;
   for (char& letter : lower) letter = char(std::tolower(static_cast<unsigned char>(letter)));
