@@ -2,7 +2,12 @@
 // answers GetCurrentState with a small fixed layout or with one of the faults below, and
 // appends each call it receives to a log file, one line each. Test tooling only.
 //
-//   fake-displayconfig BEHAVIOUR LOG
+//   fake-displayconfig BEHAVIOUR LOG [MONITOR...]
+//
+// Each MONITOR, "CONNECTOR|VENDOR|PRODUCT|SERIAL", replaces the words that name the monitor
+// at its place (the first, the second) wherever the state names it: the connector, and the
+// vendor, product and serial Mutter tells of it ("FakeVendor", "FakeProduct", "0001" unless
+// given).
 //   good                 two monitors (Fake-0: 640x480@60 current, 800x600@60, 800x600@75,
 //                        480x640@60; Fake-1: 1024x768@60), side by side, Fake-0 primary;
 //                        every ApplyMonitorsConfig accepted, the serial moving on unless the
@@ -24,6 +29,10 @@
 //                        refresh NaN, infinite, negative or 1e300; a width of -5; 0x0), Fake-1
 //                        placed at x 2147483000
 //   hostile-scale        as logical, Fake-0's scale 1e-300
+//   twins                as good, both monitors with Fake-0's modes
+//   applies              as good, and every layout accepted with method 1 is the state from
+//                        then on, as Mutter would show it
+//   twins-applies        as twins and applies
 #include <systemd/sd-bus.h>
 
 #include <cmath>
@@ -42,6 +51,32 @@ struct Mode {
 
 std::string Behaviour;
 FILE* Log = nullptr;
+
+// The words that name a monitor: the connector, vendor, product and serial.
+struct Names {
+  std::string Connector, Vendor = "FakeVendor", Product = "FakeProduct", Serial = "0001";
+};
+std::vector<Names> Named;  // given on the command line, by the monitor's place
+
+// A logical monitor of the last layout accepted, for the behaviours that apply it: its place,
+// scale, transform, primary flag, and each monitor's connector with its mode id.
+struct Logical {
+  int X = 0, Y = 0;
+  double Scale = 1;
+  unsigned Transform = 0;
+  bool Primary = false;
+  std::vector<std::pair<std::string, std::string>> Monitors;
+};
+std::vector<Logical> Layout;
+bool Applied = false;
+
+// The words that name the monitor at that place, with the connector the behaviour gives it unless
+// the command line gave another.
+Names NamesOf(std::size_t place, const char* connector) {
+  Names names = place < Named.size() ? Named[place] : Names{};
+  if (place >= Named.size()) names.Connector = connector;
+  return names;
+}
 unsigned Serial = 1;
 bool Quit = false;
 
@@ -57,9 +92,10 @@ void AppendProperty(sd_bus_message* m, const char* key, const char* type, const 
 const char* const LongName = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
 const std::string LongTwin = std::string(LongName).substr(0, 32) + "zz";
 
-void AppendMonitor(sd_bus_message* m, const char* connector, const std::vector<Mode>& modes, int current) {
+void AppendMonitor(sd_bus_message* m, const Names& names, const std::vector<Mode>& modes, int current) {
+  const char* connector = names.Connector.c_str();
   sd_bus_message_open_container(m, 'r', "(ssss)a(siiddada{sv})a{sv}");
-  sd_bus_message_append(m, "(ssss)", connector, "FakeVendor", "FakeProduct", "0001");
+  sd_bus_message_append(m, "(ssss)", connector, names.Vendor.c_str(), names.Product.c_str(), names.Serial.c_str());
   sd_bus_message_open_container(m, 'a', "(siiddada{sv})");
   for (std::size_t i = 0; i < modes.size(); ++i) {
     sd_bus_message_open_container(m, 'r', "siiddada{sv}");
@@ -77,16 +113,21 @@ void AppendMonitor(sd_bus_message* m, const char* connector, const std::vector<M
   }
   sd_bus_message_close_container(m);
   sd_bus_message_open_container(m, 'a', "{sv}");
-  if (std::strcmp(connector, "Fake-1") == 0) AppendProperty(m, "display-name", "s", "Fake Panel 24\"");
+  if (names.Connector == "Fake-1") AppendProperty(m, "display-name", "s", "Fake Panel 24\"");
   sd_bus_message_close_container(m);
   sd_bus_message_close_container(m);
 }
 
 void AppendLogical(sd_bus_message* m, int x, int y, double scale, unsigned transform, bool primary,
-                   const char* connector) {
+                   const std::vector<Names>& names) {
   sd_bus_message_open_container(m, 'r', "iiduba(ssss)a{sv}");
   sd_bus_message_append(m, "iidub", x, y, scale, transform, int(primary));
-  sd_bus_message_append(m, "a(ssss)", 1, connector, "FakeVendor", "FakeProduct", "0001");
+  sd_bus_message_open_container(m, 'a', "(ssss)");
+  for (const Names& names : names) {
+    sd_bus_message_append(m, "(ssss)", names.Connector.c_str(), names.Vendor.c_str(), names.Product.c_str(),
+                          names.Serial.c_str());
+  }
+  sd_bus_message_close_container(m);
   sd_bus_message_append(m, "a{sv}", 0);
   sd_bus_message_close_container(m);
 }
@@ -100,8 +141,9 @@ int ReplyCurrentState(sd_bus_message* call) {
     const bool turned = Behaviour == "turned";
     const bool logical = Behaviour == "logical" || Behaviour == "hidpi" || Behaviour == "hostile-scale";
     const bool longNames = Behaviour == "long-names", emptyName = Behaviour == "empty-name";
-    const char* first = longNames ? LongName : "Fake-0";
-    const char* second = longNames ? LongTwin.c_str() : emptyName ? "" : "Fake-1";
+    const Names first = NamesOf(0, longNames ? LongName : "Fake-0");
+    const Names second = NamesOf(1, longNames ? LongTwin.c_str() : emptyName ? "" : "Fake-1");
+    const bool twins = longNames || emptyName || Behaviour == "twins" || Behaviour == "twins-applies";
     std::vector<Mode> modes = {{"640x480@60.000", 640, 480, 60}, {"800x600@60.000", 800, 600, 60},
                                {"800x600@75.000", 800, 600, 75}, {"480x640@60.000", 480, 640, 60}};
     if (Behaviour == "hostile-numbers") {
@@ -110,21 +152,36 @@ int ReplyCurrentState(sd_bus_message* call) {
                {"800x600@1e300", 800, 600, 1e300},    {"-5x600@60", -5, 600, 60},
                {"0x0@60", 0, 0, 60}};
     }
+    const std::vector<Mode> secondModes = twins ? modes : std::vector<Mode>{{"1024x768@60.000", 1024, 768, 60}};
+    // The mode shown: after a layout was applied, the one it gave the monitor, else none.
+    const auto current = [&](const Names& names, const std::vector<Mode>& listed, int otherwise) {
+      if (!Applied) return otherwise;
+      for (const Logical& logical : Layout) {
+        for (const auto& [connector, id] : logical.Monitors) {
+          for (std::size_t i = 0; connector == names.Connector && i < listed.size(); ++i) {
+            if (id == listed[i].Id) return int(i);
+          }
+        }
+      }
+      return -1;
+    };
     sd_bus_message_append(reply, "u", Serial);
     sd_bus_message_open_container(reply, 'a', "((ssss)a(siiddada{sv})a{sv})");
-    AppendMonitor(reply, first, modes, Behaviour == "no-current-mode" ? -1 : 0);
-    if (longNames || emptyName) {
-      AppendMonitor(reply, second, modes, 0);
-    } else {
-      AppendMonitor(reply, second, {{"1024x768@60.000", 1024, 768, 60}}, 0);
-    }
+    AppendMonitor(reply, first, modes, current(first, modes, Behaviour == "no-current-mode" ? -1 : 0));
+    AppendMonitor(reply, second, secondModes, current(second, secondModes, 0));
     sd_bus_message_close_container(reply);
     sd_bus_message_open_container(reply, 'a', "(iiduba(ssss)a{sv})");
-    if (Behaviour != "no-logical-monitors") {
+    if (Applied) {
+      for (const Logical& logical : Layout) {
+        std::vector<Names> shown;
+        for (const auto& [connector, id] : logical.Monitors) shown.push_back(connector == first.Connector ? first : second);
+        AppendLogical(reply, logical.X, logical.Y, logical.Scale, logical.Transform, logical.Primary, shown);
+      }
+    } else if (Behaviour != "no-logical-monitors") {
       const double scale = Behaviour == "hostile-scale" ? 1e-300 : logical ? 2.0 : 1.0;
-      AppendLogical(reply, 0, 0, scale, turned ? 1 : 0, true, first);
+      AppendLogical(reply, 0, 0, scale, turned ? 1 : 0, true, {first});
       const int x = Behaviour == "hostile-numbers" ? 2147483000 : logical ? 320 : turned ? 480 : 640;
-      AppendLogical(reply, x, 0, 1.0, 0, false, second);
+      AppendLogical(reply, x, 0, 1.0, 0, false, {second});
     }
     sd_bus_message_close_container(reply);
     const unsigned layoutMode = logical ? 1 : 2;
@@ -144,12 +201,14 @@ int ApplyMonitorsConfig(sd_bus_message* call) {
   unsigned serial = 0, method = 0;
   sd_bus_message_read(call, "uu", &serial, &method);
   std::string line = "ApplyMonitorsConfig serial " + std::to_string(serial) + " method " + std::to_string(method) + ":";
+  std::vector<Logical> sent;
   sd_bus_message_enter_container(call, 'a', "(iiduba(ssa{sv}))");
   while (sd_bus_message_enter_container(call, 'r', "iiduba(ssa{sv})") > 0) {
     int x = 0, y = 0, primary = 0;
     double scale = 0;
     unsigned transform = 0;
     sd_bus_message_read(call, "iidub", &x, &y, &scale, &transform, &primary);
+    sent.push_back({x, y, scale, transform, primary != 0, {}});
     sd_bus_message_enter_container(call, 'a', "(ssa{sv})");
     const char *connector = nullptr, *mode = nullptr;
     while (sd_bus_message_enter_container(call, 'r', "ssa{sv}") > 0) {
@@ -157,10 +216,13 @@ int ApplyMonitorsConfig(sd_bus_message* call) {
       sd_bus_message_skip(call, "a{sv}");
       sd_bus_message_exit_container(call);
       line += std::string(" ") + connector + " " + mode;
+      sent.back().Monitors.emplace_back(connector, mode);
     }
     sd_bus_message_exit_container(call);
     sd_bus_message_exit_container(call);
-    line += " +" + std::to_string(x) + "+" + std::to_string(y) + " scale " + std::to_string(int(scale)) +
+    char scaleText[32];
+    std::snprintf(scaleText, sizeof scaleText, "%g", scale);
+    line += " +" + std::to_string(x) + "+" + std::to_string(y) + " scale " + scaleText +
             " transform " + std::to_string(transform) + (primary ? " primary" : "") + ";";
   }
   std::fprintf(Log, "%s\n", line.c_str());
@@ -172,6 +234,10 @@ int ApplyMonitorsConfig(sd_bus_message* call) {
   }
   // A verified layout (method 0) is not applied: the state, and so its serial, stays.
   if (method != 0) ++Serial;
+  if (method != 0 && (Behaviour == "applies" || Behaviour == "twins-applies")) {
+    Layout = std::move(sent);
+    Applied = true;
+  }
   return sd_bus_reply_method_return(call, "");
 }
 
@@ -191,8 +257,20 @@ int OnCall(sd_bus_message* call, void*, sd_bus_error*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc < 3) return 2;
   Behaviour = argv[1];
+  for (int i = 3; i < argc; ++i) {
+    std::vector<std::string> words(1);
+    for (const char* letter = argv[i]; *letter != '\0'; ++letter) {
+      if (*letter == '|') {
+        words.emplace_back();
+      } else {
+        words.back() += *letter;
+      }
+    }
+    if (words.size() != 4) return 2;
+    Named.push_back({words[0], words[1], words[2], words[3]});
+  }
   Log = std::fopen(argv[2], "a");
   sd_bus* bus = nullptr;
   if (Log == nullptr || sd_bus_open_user(&bus) < 0) return 2;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "MutterRun.h"
+#include "platform/desktop/StagedDesk.h"
 #include "platform/mutter/MutterDisplay.h"
 
 namespace {
@@ -18,7 +19,8 @@ class MutterService : public testing::Test {
   static void SetUpTestSuite() {
     Folder = std::make_unique<TempFolder>();
     Session = std::make_unique<MutterSession>(
-        std::vector<std::string>{FAKE_DISPLAYCONFIG, "good", Folder->File("calls")});
+        std::vector<std::string>{FAKE_DISPLAYCONFIG, "good", Folder->File("calls"), "Fake-0|DEL|DELL U2415|7MT0167B2YNL",
+                                 "Fake-1|unknown|unknown|0x00000000"});
     setenv("DBUS_SESSION_BUS_ADDRESS", Session->BusAddress.c_str(), 1);
   }
   static void TearDownTestSuite() {
@@ -125,6 +127,161 @@ TEST_F(MutterService, ChangeRequests) {
     if (change.ModeSent[0] != '\0') {
       EXPECT_NE(sent.find(std::string("Fake-0 ") + change.ModeSent + " +0+0"), std::string::npos) << change.What;
       EXPECT_NE(sent.find(change.Sent), std::string::npos) << change.What << "\n" << sent;
+    }
+  }
+}
+
+// The record of the monitor behind each listed device, from the words GetCurrentState names it by: Mutter's
+// "unknown" and an EDID serial of 0 are not told.
+TEST_F(MutterService, MonitorRecords) {
+  struct Case {
+    const char* Device;
+    DWORD Number;
+    BOOL Found;
+    const char* Description;
+    const char* Make;
+    const char* Model;
+    const char* Serial;
+  };
+  const Case cases[] = {
+      {"Fake-0", 0, 1, "DEL DELL U2415", "DEL", "DELL U2415", "7MT0167B2YNL"},
+      {"Fake-1", 0, 1, "Generic Monitor", "", "", ""},
+      {"Fake-0", 1, 0},
+      {"Fake-9", 0, 0},
+      {"", 0, 0},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.Device) + " " + std::to_string(test.Number));
+    DetailedMonitorRecord record;
+    std::memset(&record, 'x', sizeof record);
+    record.Device.cb = sizeof record;
+    const BOOL found =
+        mutter::EnumDisplayDevicesA(test.Device, test.Number, reinterpret_cast<DisplayDeviceShortA*>(&record), 0);
+    ASSERT_EQ(found, test.Found);
+    if (found == 0) continue;
+    EXPECT_EQ(std::string(record.Device.DeviceName), std::string(test.Device) + "\\Monitor0");
+    EXPECT_STREQ(record.Device.DeviceString, test.Description);
+    EXPECT_EQ(record.Device.StateFlags, MONITOR_RECORD_ACTIVE | MONITOR_RECORD_ATTACHED);
+    EXPECT_EQ(std::string(record.Device.DeviceID), std::string("MONITOR\\Default_Monitor\\") + test.Device);
+    EXPECT_STREQ(record.Device.DeviceKey, "gnome");
+    EXPECT_STREQ(record.Details.Connector, test.Device);
+    EXPECT_STREQ(record.Details.Make, test.Make);
+    EXPECT_STREQ(record.Details.Model, test.Model);
+    EXPECT_STREQ(record.Details.Serial, test.Serial);
+    EXPECT_EQ(record.Details.Flags, 0u);
+  }
+}
+
+// A staged device's record with its details: the size the desktop shows, the exact rate
+// (mHz, 0: none asked), the scale (1/1000, 0: none asked), the place.
+StagedDevice Staged(const char* name, DWORD width, DWORD height, LONG x, LONG y, DWORD milliHz = 0,
+                    DWORD scaleMilli = 0, bool primary = false) {
+  StagedDevice device{name, {}, primary};
+  DEVMODEA& mode = device.Mode.Mode;
+  mode.dmSize = sizeof mode;
+  mode.dmDriverExtra = sizeof(DisplayModeDetails);
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_POSITION;
+  mode.dmPelsWidth = width;
+  mode.dmPelsHeight = height;
+  mode.dmPosition = {x, y};
+  if (milliHz != 0) {
+    mode.dmFields |= DM_DISPLAYFREQUENCY;
+    mode.dmDisplayFrequency = (milliHz + 500) / 1000;
+    device.Mode.Details.RefreshMilliHz = milliHz;
+    device.Mode.Details.Flags |= MODE_DETAIL_EXACT_RATE;
+  }
+  if (scaleMilli != 0) {
+    device.Mode.Details.ScaleMilli = scaleMilli;
+    device.Mode.Details.Flags |= MODE_DETAIL_SCALE;
+  }
+  return device;
+}
+StagedDevice Off(const char* name, bool primary = false) { return Staged(name, 0, 0, 0, 0, 0, 0, primary); }
+StagedDevice Primary(StagedDevice device) {
+  device.Primary = true;
+  return device;
+}
+StagedDevice With(StagedDevice device, DWORD field, DWORD value) {
+  device.Mode.Mode.dmFields |= field;
+  if (field == DM_BITSPERPEL) device.Mode.Mode.dmBitsPerPel = value;
+  if (field == DM_DISPLAYFLAGS) device.Mode.Mode.dmDisplayFlags = value;
+  if (field == DM_DISPLAYORIENTATION) device.Mode.Mode.dmDisplayOrientation = value;
+  return device;
+}
+
+// The layouts sent: what follows "method " on each ApplyMonitorsConfig line.
+std::vector<std::string> LayoutsSent(const std::string& calls) {
+  std::vector<std::string> sent;
+  for (std::size_t at = calls.find("ApplyMonitorsConfig"); at != std::string::npos;
+       at = calls.find("ApplyMonitorsConfig", at + 1)) {
+    const std::size_t from = calls.find("method ", at) + 7;
+    sent.push_back(calls.substr(from, calls.find('\n', from) - from));
+  }
+  return sent;
+}
+
+// The stand-in: Fake-0 640x480@60 at +0+0, primary (modes 800x600 at 60 and 75 Hz, 480x640),
+// Fake-1 1024x768@60 at +640+0; physical layout mode, scales 1 and 2.
+TEST_F(MutterService, StagedDeskIsOneLayout) {
+  struct Case {
+    const char* What;
+    StagedDesk Desk;
+    bool Test;
+    LONG Result;
+    const char* Sent;  // the one layout sent, from its method on; "" for none
+  };
+  const Case cases[] = {
+      {"two sizes, an exact rate, the primary moved",
+       {Staged("Fake-0", 800, 600, 0, 0, 75000), Primary(Staged("Fake-1", 1024, 768, 800, 0, 60000))}, false,
+       DISP_CHANGE_SUCCESSFUL,
+       "1: Fake-0 800x600@75.000 +0+0 scale 1 transform 0; Fake-1 1024x768@60.000 +800+0 scale 1 transform 0 primary;"},
+      {"the same tested", {Staged("Fake-0", 800, 600, 0, 0, 75000), Primary(Staged("Fake-1", 1024, 768, 800, 0))}, true,
+       DISP_CHANGE_SUCCESSFUL,
+       "0: Fake-0 800x600@75.000 +0+0 scale 1 transform 0; Fake-1 1024x768@60.000 +800+0 scale 1 transform 0 primary;"},
+      {"a rate to 0.01 Hz", {Staged("Fake-0", 800, 600, 0, 0, 75004), Staged("Fake-1", 1024, 768, 800, 0)}, false,
+       DISP_CHANGE_SUCCESSFUL,
+       "1: Fake-0 800x600@75.000 +0+0 scale 1 transform 0 primary; Fake-1 1024x768@60.000 +800+0 scale 1 transform 0;"},
+      {"no mode of that rate", {Staged("Fake-0", 800, 600, 0, 0, 74990), Staged("Fake-1", 1024, 768, 800, 0)}, false,
+       DISP_CHANGE_BADMODE, ""},
+      {"no mode of that size", {Staged("Fake-0", 640, 480, 0, 0), Staged("Fake-1", 800, 600, 640, 0)}, true,
+       DISP_CHANGE_BADMODE, ""},
+      {"no interlaced mode", {Staged("Fake-0", 640, 480, 0, 0), With(Staged("Fake-1", 1024, 768, 640, 0), DM_DISPLAYFLAGS,
+                                                                    DM_INTERLACED)},
+       false, DISP_CHANGE_BADMODE, ""},
+      {"places are the caller's, the whole moved to the origin",
+       {Staged("Fake-0", 640, 480, 0, 100), Staged("Fake-1", 1024, 768, -1024, 0)}, false, DISP_CHANGE_SUCCESSFUL,
+       "1: Fake-0 640x480@60.000 +1024+100 scale 1 transform 0 primary; Fake-1 1024x768@60.000 +0+0 scale 1 "
+       "transform 0;"},
+      {"a scale Mutter lists", {Staged("Fake-0", 640, 480, 0, 0, 0, 2000), Staged("Fake-1", 1024, 768, 640, 0)}, false,
+       DISP_CHANGE_SUCCESSFUL,
+       "1: Fake-0 640x480@60.000 +0+0 scale 2 transform 0 primary; Fake-1 1024x768@60.000 +640+0 scale 1 transform 0;"},
+      {"a scale it does not list", {Staged("Fake-0", 640, 480, 0, 0, 0, 1500), Staged("Fake-1", 1024, 768, 640, 0)},
+       false, DISP_CHANGE_BADMODE, ""},
+      {"the primary off: the other one is", {Off("Fake-0"), Staged("Fake-1", 1024, 768, 0, 0)}, false,
+       DISP_CHANGE_SUCCESSFUL, "1: Fake-1 1024x768@60.000 +0+0 scale 1 transform 0 primary;"},
+      {"the primary alone: the other kept", {Primary(Staged("Fake-1", 1024, 768, 640, 0))}, false,
+       DISP_CHANGE_SUCCESSFUL,
+       "1: Fake-0 640x480@60.000 +0+0 scale 1 transform 0; Fake-1 1024x768@60.000 +640+0 scale 1 transform 0 primary;"},
+      {"every one off", {Off("Fake-0"), Off("Fake-1")}, false, DISP_CHANGE_FAILED, ""},
+      {"primary and off", {Staged("Fake-0", 640, 480, 0, 0), Off("Fake-1", true)}, false, DISP_CHANGE_BADPARAM, ""},
+      {"16 bits", {With(Staged("Fake-0", 640, 480, 0, 0), DM_BITSPERPEL, 16), Staged("Fake-1", 1024, 768, 640, 0)},
+       false, DISP_CHANGE_BADMODE, ""},
+      {"a device not listed", {Staged("Fake-0", 640, 480, 0, 0), Staged("Fake-9", 1024, 768, 640, 0)}, false,
+       DISP_CHANGE_BADPARAM, ""},
+      // A new transform asks GetResources first, which the stand-in does not answer.
+      {"a rotation not confirmed", {With(Staged("Fake-0", 480, 640, 0, 0), DM_DISPLAYORIENTATION, DMDO_90),
+                                    Staged("Fake-1", 1024, 768, 480, 0)},
+       false, DISP_CHANGE_FAILED, ""},
+  };
+  for (const Case& change : cases) {
+    SCOPED_TRACE(change.What);
+    const std::string before = Calls();
+    EXPECT_EQ(mutter::ChangeDesk(change.Desk, change.Test), change.Result);
+    const std::vector<std::string> sent = LayoutsSent(Calls().substr(before.size()));
+    if (change.Sent[0] == '\0') {
+      EXPECT_TRUE(sent.empty()) << sent.front();
+    } else {
+      EXPECT_EQ(sent, std::vector<std::string>{change.Sent});
     }
   }
 }

@@ -147,6 +147,7 @@ bool ReadMode(sd_bus_message* message, Monitor& monitor) {
     return false;
   }
   mode.Id = id;
+  if (std::isfinite(preferredScale) && preferredScale > 0) mode.PreferredScale = preferredScale;
   double scale = 0;
   int read;
   while ((read = Library->Read(message, "d", &scale)) > 0) {
@@ -171,6 +172,9 @@ bool ReadMonitor(sd_bus_message* message, Monitor& monitor) {
   const char *connector = nullptr, *vendor = nullptr, *product = nullptr, *serial = nullptr;
   if (Library->Read(message, "(ssss)", &connector, &vendor, &product, &serial) < 0) return false;
   monitor.Connector = connector;
+  monitor.Vendor = vendor;
+  monitor.Product = product;
+  monitor.Serial = serial;
   monitor.Description = std::string(vendor) + " " + product;
   if (Library->EnterContainer(message, 'a', "(siiddada{sv})") <= 0) return false;
   int entered;

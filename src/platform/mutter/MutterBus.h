@@ -16,12 +16,18 @@ struct MonitorMode {
   double RefreshHz = 0;      // finite, at least 0, rounds into 32 bits
   bool Interlaced = false;   // the is-interlaced property
   bool Preferred = false;    // the is-preferred property
+  double PreferredScale = 1;   // the scale Mutter itself would choose for this mode
   std::vector<double> Scales;  // the scales Mutter supports with this mode, each finite and above 0
 };
 
 struct Monitor {
   std::string Connector;    // such as "DP-1" or "Meta-0"
   std::string Description;  // the display-name property, else vendor and product
+  // The words GetCurrentState names the monitor by, as Mutter spells them: from the EDID ("DEL", "DELL U2415",
+  // "7MT0167B2YNL"), "unknown" without one, its own for a virtual monitor.
+  std::string Vendor;
+  std::string Product;
+  std::string Serial;
   // In Mutter's order, without the modes whose numbers do not fit a display record (a size
   // of 0 or less, a refresh that is not a number, negative or past 32 bits).
   std::vector<MonitorMode> Modes;

@@ -115,4 +115,17 @@ Attempt ApplyDesk(const DisplayState& state, const Desk& desk, bool test) {
   return {applied ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED, true};
 }
 
+LONG AttemptAndRetry(const std::function<Attempt()>& attempt, bool test) {
+  Attempt made = attempt();
+  if (made.Asked && made.Result != DISP_CHANGE_SUCCESSFUL) {
+    // Mutter was asked, so the state it was asked against is at hand.
+    const std::uint32_t staleSerial = CurrentState()->Serial;
+    ReadState();
+    const DisplayState* fresh = CurrentState();
+    if (fresh != nullptr && fresh->Serial != staleSerial) made = attempt();
+  }
+  if (!test) MarkStateStale();
+  return made.Result;
+}
+
 }  // namespace mutter

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,5 +61,11 @@ struct Attempt {
 // configuration. A test asks Mutter to verify the desk: its answer is the test's, and nothing
 // changes.
 Attempt ApplyDesk(const DisplayState& state, const Desk& desk, bool test);
+
+// Makes the attempt, which builds on the state kept (CurrentState); when Mutter refused it and
+// its serial has moved since (the layout was built on a stale state), makes it once more on
+// the state read afresh. After anything but a test, the next query reads Mutter again: a
+// verified layout changed nothing.
+LONG AttemptAndRetry(const std::function<Attempt()>& attempt, bool test);
 
 }  // namespace mutter

@@ -4,6 +4,7 @@
 // change and the display records belong here; the bus itself is MutterBus.cpp's.
 #include "MutterDisplay.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 #include "../ShownText.h"
 #include "../desktop/DeviceRecord.h"
 #include "../desktop/Layout.h"
+#include "../desktop/MonitorRecord.h"
 #include "MutterBus.h"
 #include "MutterDesk.h"
 #include "MutterRequest.h"
@@ -160,13 +162,39 @@ void FillMode(DEVMODEA& record, const Monitor& monitor, std::size_t modeIndex, s
   FillModeDetails(record, MilliHzOf(mode.RefreshHz), current | (mode.Preferred ? MODE_DETAIL_PREFERRED : 0));
 }
 
+// One of the words Mutter names a monitor by, or empty where it tells nothing: Mutter spells
+// "unknown" for what a monitor without an EDID does not tell, and an EDID's serial number 0
+// as "0x00000000".
+std::string Told(const std::string& text) {
+  std::string lower = text;
+  for (char& letter : lower) letter = char(std::tolower(static_cast<unsigned char>(letter)));
+  return lower == "unknown" || lower == "0x00000000" ? std::string() : text;
+}
+
+// The record of the monitor behind a listed device: a Mutter monitor is its own one monitor,
+// identified by the words GetCurrentState names it by (the interface hands over no EDID).
+BOOL FillMonitor(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA& record) {
+  const DisplayState* state = CurrentState();
+  if (state == nullptr || deviceNumber != 0 || device[0] == '\0') return 0;
+  const Monitor* monitor = FindMonitor(*state, device);
+  if (monitor == nullptr) return 0;
+  MonitorIdentity identity;
+  identity.Connector = monitor->Connector;
+  identity.Make = Told(monitor->Vendor);
+  identity.Model = Told(monitor->Product);
+  identity.Serial = Told(monitor->Serial);
+  const std::size_t index = std::size_t(monitor - state->Monitors.data());
+  FillMonitorRecord(record, ListedName(index), identity, LogicalMonitorOf(*state, *monitor) >= 0, "gnome");
+  return 1;
+}
+
 }  // namespace
 
 bool Available() { return ReadState() != StateRead::NoOwner; }
 
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD) {
-  // A named device would ask for the monitors behind it; a Mutter monitor is one already.
-  if (device != nullptr || record == nullptr) return 0;
+  if (record == nullptr) return 0;
+  if (device != nullptr) return FillMonitor(device, deviceNumber, *record);
   const DisplayState* state = CurrentState();
   if (state == nullptr || deviceNumber >= state->Monitors.size()) return 0;
   const Monitor& monitor = state->Monitors[deviceNumber];
@@ -206,25 +234,7 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
 }
 
 LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD flags, LPVOID) {
-  Attempt attempt = Change(deviceName, mode, flags);
-  if (attempt.Asked && attempt.Result != DISP_CHANGE_SUCCESSFUL) {
-    // Mutter refuses a layout built on a stale serial: with a newer state, build it again
-    // and ask once more. Mutter was asked, so the state it was asked against is at hand.
-    const std::uint32_t staleSerial = CurrentState()->Serial;
-    ReadState();
-    const DisplayState* fresh = CurrentState();
-    if (fresh != nullptr && fresh->Serial != staleSerial) attempt = Change(deviceName, mode, flags);
-  }
-  // Whatever Mutter now holds is read afresh at the next query; a verified layout changed
-  // nothing.
-  if ((flags & CDS_TEST) == 0) MarkStateStale();
-  return attempt.Result;
-}
-
-// Several devices in one configuration are not taken yet: refused, nothing sent.
-LONG ChangeDesk(const StagedDesk&, bool) {
-  WriteStdErr("This desktop cannot yet change several displays in one configuration: nothing changed.\r\n");
-  return DISP_CHANGE_BADPARAM;
+  return AttemptAndRetry([&] { return Change(deviceName, mode, flags); }, (flags & CDS_TEST) != 0);
 }
 
 }  // namespace mutter

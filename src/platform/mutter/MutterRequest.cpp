@@ -64,6 +64,8 @@ RefreshAsked RefreshOf(const DEVMODEA& request) {
   RefreshAsked asked{(request.dmFields & DM_DISPLAYFREQUENCY) != 0 && request.dmDisplayFrequency != 0,
                      request.dmDisplayFrequency};
   asked.Exact = ExactRateAsked(request, asked.ExactMilliHz);
+  asked.Scan = (request.dmFields & DM_DISPLAYFLAGS) != 0;
+  asked.Interlaced = (request.dmDisplayFlags & DM_INTERLACED) != 0;
   return asked;
 }
 
@@ -74,6 +76,7 @@ const MonitorMode* ModeOfSize(const Monitor& monitor, std::uint32_t transform, D
   for (const MonitorMode& mode : monitor.Modes) {
     const Size size = OrientedSize(mode, transform);
     if (DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
+    if (asked.Scan && mode.Interlaced != asked.Interlaced) continue;
     if (asked.Exact ? CentiHz(MilliHzOf(mode.RefreshHz)) != CentiHz(asked.ExactMilliHz)
                     : asked.Rate && DWORD(Rounded(mode.RefreshHz)) != asked.RateHz) {
       continue;

@@ -17,19 +17,21 @@ void ExplainRefusal(const std::string& reason);
 
 // What a request asks of the refresh: a rate (DM_DISPLAYFREQUENCY with a number other than
 // 0, the hardware default), or an exact one (its details), else none, and each monitor keeps
-// nearest its own.
+// nearest its own; and of the scan, with DM_DISPLAYFLAGS: interlaced or progressive.
 struct RefreshAsked {
   bool Rate = false;
   DWORD RateHz = 0;  // the modes whose refresh rounds to it, when Rate
   bool Exact = false;
   std::int64_t ExactMilliHz = 0;  // the modes of this rate to the nearest 0.01 Hz, when Exact
+  bool Scan = false;
+  bool Interlaced = false;  // only the modes of this scan, when Scan
 };
 
 // What a change asks of the refresh, read from the request.
 RefreshAsked RefreshOf(const DEVMODEA& request);
 
 // The monitor's mode of that size on the desktop: only those whose refresh rounds to the
-// asked rate, if one was; progressive before interlaced, as X11 RandR chooses, then the
+// asked rate, if one was, and of the scan asked, if one was; progressive before interlaced, as X11 RandR chooses, then the
 // refresh nearest the asked rate, else the monitor's current one. Null when it has none.
 const MonitorMode* ModeOfSize(const Monitor& monitor, std::uint32_t transform, DWORD width, DWORD height,
                               const RefreshAsked& asked, double currentHz);
