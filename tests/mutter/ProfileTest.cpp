@@ -136,10 +136,9 @@ TEST(MutterProfiles, ScalesRotationAndPrimaryComeBackOnHeadlessMutter) {
 }
 
 // A profile loaded onto a desk where a monitor is turned: the service lists that monitor's
-// modes as the desktop shows them (1080x1920), and the load looks for the profile's mode by its
-// size before the turn (1920x1080), finds none and refuses the load ("lists no mode 1920x1080
-// at 60.00 Hz"). Disabled until the load looks for a mode in the orientation it is listed in.
-TEST(MutterProfiles, DISABLED_LoadsOntoATurnedMonitor) {
+// modes as the desktop shows them (1080x1920), and the load finds the profile's mode (1920x1080
+// before the turn) among them.
+TEST(MutterProfiles, LoadsOntoATurnedMonitor) {
   const MutterSession session(MutterSession::Kind::HeadlessLogicalRow);
   const Readers readers{session};
   const TempFolder folder;
