@@ -183,7 +183,12 @@ bool FollowRemoval(DeskPlan& desk, const CrtcState& removed) {
   return layout && TakeLayout(desk, rects, planned, *layout, gone);
 }
 
-LONG ApplyDesk(const DeskPlan& desk, const CrtcState& target, bool test) {
+namespace {
+
+// Sends the desk: target (where there is one) set last and set again even when it shows what
+// it did; the primary output, where one is given and the server names another, set after
+// every CRTC in the same grab.
+LONG Apply(const DeskPlan& desk, const CrtcState* target, xcb_randr_output_t primary, bool test) {
   Size screen{State.MinWidth, State.MinHeight};
   for (const CrtcPlan& plan : desk) {
     if (!IsOn(plan)) continue;
@@ -207,15 +212,16 @@ LONG ApplyDesk(const DeskPlan& desk, const CrtcState& target, bool test) {
   // meanwhile), and a refusal puts back every step before it.
   std::vector<const CrtcPlan*> changes;
   for (const CrtcPlan& plan : desk) {
-    if (plan.Crtc != &target && !ShowsAnew(plan) && Moves(plan)) changes.push_back(&plan);
+    if (plan.Crtc != target && !ShowsAnew(plan) && Moves(plan)) changes.push_back(&plan);
   }
   for (const CrtcPlan& plan : desk) {
-    if (plan.Crtc != &target && ShowsAnew(plan)) changes.push_back(&plan);
+    if (plan.Crtc != target && ShowsAnew(plan)) changes.push_back(&plan);
   }
   for (const CrtcPlan& plan : desk) {
-    if (plan.Crtc == &target) changes.push_back(&plan);
+    if (plan.Crtc == target) changes.push_back(&plan);
   }
-  if (changes.empty() || changes.back()->Crtc != &target) return DISP_CHANGE_FAILED;
+  if (target != nullptr && (changes.empty() || changes.back()->Crtc != target)) return DISP_CHANGE_FAILED;
+  const bool newPrimary = primary != XCB_NONE && primary != State.PrimaryOutput;
   // Whether the CRTC as it is now lies outside the new screen.
   const auto outside = [&](const CrtcState& crtc) {
     const ModeInfo* mode = crtc.Mode != XCB_NONE ? FindMode(crtc.Mode) : nullptr;
@@ -225,7 +231,8 @@ LONG ApplyDesk(const DeskPlan& desk, const CrtcState& target, bool test) {
   };
 
   if (!ConnectionUsable()) return DISP_CHANGE_FAILED;
-  if (test) return DISP_CHANGE_SUCCESSFUL;
+  // A desk that is already as asked sends nothing.
+  if (test || (changes.empty() && !resize && !newPrimary)) return DISP_CHANGE_SUCCESSFUL;
   xcb_grab_server(Connection);
   bool ok = true;
   bool resized = false;
@@ -247,6 +254,8 @@ LONG ApplyDesk(const DeskPlan& desk, const CrtcState& target, bool test) {
   for (const CrtcPlan* plan : changes) {
     if (ok && IsOn(*plan) && HasPanning(*plan->Crtc)) ok = SetPanning(*plan->Crtc);
   }
+  // The last step: a refusal puts back the CRTCs, and there is no later step to undo it.
+  if (ok && newPrimary) ok = Checked(xcb_randr_set_output_primary_checked(Connection, Screen->root, primary));
   if (!ok) {
     // Off first, so that the old modes find the old screen size whichever way it changed.
     // What could not be put back is told, the first such step alone: the steps after it
@@ -281,5 +290,11 @@ LONG ApplyDesk(const DeskPlan& desk, const CrtcState& target, bool test) {
   FlushRequests();
   return ok ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
 }
+
+}  // namespace
+
+LONG ApplyDesk(const DeskPlan& desk, const CrtcState& target, bool test) { return Apply(desk, &target, XCB_NONE, test); }
+
+LONG ApplyDesk(const DeskPlan& desk, xcb_randr_output_t primary, bool test) { return Apply(desk, nullptr, primary, test); }
 
 }  // namespace x11

@@ -51,4 +51,10 @@ bool FollowRemoval(DeskPlan& desk, const CrtcState& removed);
 // test request). DISP_CHANGE_SUCCESSFUL or DISP_CHANGE_FAILED.
 LONG ApplyDesk(const DeskPlan& desk, const CrtcState& target, bool test);
 
+// Sends a whole desk the same way, every CRTC whose plan differs from what it shows set and
+// no other, then the primary output (XCB_NONE: left as the server names it), all under the
+// one grab: a refusal of any step, the primary's too, puts back every CRTC and the screen.
+// A desk already as asked sends nothing.
+LONG ApplyDesk(const DeskPlan& desk, xcb_randr_output_t primary, bool test);
+
 }  // namespace x11

@@ -5,17 +5,19 @@
 
 #include "../Console.h"
 #include "../ShownText.h"
+#include "../desktop/DeviceNames.h"
 #include "../desktop/DeviceRecord.h"
 #include "../desktop/Layout.h"
 #include "X11Connection.h"
 #include "X11Desk.h"
+#include "X11Modes.h"
+#include "X11Monitor.h"
 #include "X11State.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,39 +25,6 @@
 
 namespace x11 {
 namespace {
-
-// Windows' orientations and the RandR rotations that show the same picture. Windows turns the
-// picture clockwise (DMDO_90: the picture's top on the monitor's right side); RandR turns the
-// coordinate system counter-clockwise (RR_Rotate_90 is xrandr's "left"), so a quarter turn
-// one way is three quarter turns the other.
-struct Turn {
-  DWORD Orientation;       // DMDO_*
-  std::uint16_t Rotation;  // XCB_RANDR_ROTATION_ROTATE_*
-  const char* Degrees;     // clockwise, as the user asked
-};
-constexpr Turn Turns[] = {
-    {DMDO_DEFAULT, XCB_RANDR_ROTATION_ROTATE_0, "0"},
-    {DMDO_90, XCB_RANDR_ROTATION_ROTATE_270, "90"},
-    {DMDO_180, XCB_RANDR_ROTATION_ROTATE_180, "180"},
-    {DMDO_270, XCB_RANDR_ROTATION_ROTATE_90, "270"},
-};
-// The rotation bits of a CRTC's rotation; the rest are its reflection, kept by every change.
-constexpr std::uint16_t RotationBits = XCB_RANDR_ROTATION_ROTATE_0 | XCB_RANDR_ROTATION_ROTATE_90 |
-                                       XCB_RANDR_ROTATION_ROTATE_180 | XCB_RANDR_ROTATION_ROTATE_270;
-
-const Turn* TurnOfOrientation(DWORD orientation) {
-  for (const Turn& turn : Turns) {
-    if (turn.Orientation == orientation) return &turn;
-  }
-  return nullptr;
-}
-
-DWORD OrientationOf(std::uint16_t rotation) {
-  for (const Turn& turn : Turns) {
-    if ((rotation & RotationBits) == turn.Rotation) return turn.Orientation;
-  }
-  return DMDO_DEFAULT;
-}
 
 // MODE_DETAIL_PREFERRED when the mode is one the device's monitor prefers.
 DWORD PreferredFlag(const Device& device, xcb_randr_mode_t mode) {
@@ -95,55 +64,6 @@ std::vector<const CrtcState*> MirrorGroupOf(const CrtcState& crtc) {
   std::vector<const CrtcState*> group;
   for (std::size_t i : MirrorGroup(rects, member)) group.push_back(shown[i]);
   return group;
-}
-
-// The better of two modes of the requested size, aiming at refreshHz: progressive before
-// interlaced or double-scan, then the refresh nearest (an exact match first), then the
-// server's order.
-bool Better(const ModeInfo& mode, const ModeInfo& chosen, double refreshHz) {
-  if (mode.Progressive != chosen.Progressive) return mode.Progressive;
-  return std::fabs(mode.RefreshHz - refreshHz) < std::fabs(chosen.RefreshHz - refreshHz);
-}
-
-// The device's mode of this size on the desktop, turned by rotation, for the request; null
-// when it has none. A request with DM_DISPLAYFREQUENCY (and a rate other than 0, the hardware
-// default) asks for the modes whose refresh rounds to that number, the one nearest it among
-// them: 60.00 before 59.94 for 60; with an exact rate in its details, for the modes of that
-// rate to the nearest 0.01 Hz. Without it keepHz is kept exactly where offered, else the
-// nearest taken.
-const ModeInfo* ModeOfSize(const Device& device, DWORD width, DWORD height, std::uint16_t rotation,
-                           const DEVMODEA& request, double keepHz) {
-  std::int64_t exactMilliHz = 0;
-  const bool exactAsked = ExactRateAsked(request, exactMilliHz);
-  const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0 && request.dmDisplayFrequency != 0;
-  const double refreshHz = exactAsked  ? double(exactMilliHz) / 1000
-                           : rateAsked ? double(request.dmDisplayFrequency)
-                                       : keepHz;
-  const ModeInfo* chosen = nullptr;
-  for (xcb_randr_mode_t id : device.Modes) {
-    const ModeInfo* mode = FindMode(id);
-    if (mode == nullptr) continue;
-    const Size size = OnDesktop(*mode, rotation);
-    if (DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
-    if (exactAsked ? CentiHz(MilliHzOf(mode->RefreshHz)) != CentiHz(exactMilliHz)
-                   : rateAsked && Rounded(mode->RefreshHz) != request.dmDisplayFrequency) {
-      continue;
-    }
-    if (chosen == nullptr || Better(*mode, *chosen, refreshHz)) chosen = mode;
-  }
-  return chosen;
-}
-
-// One line on standard error, the device's name shown by the output layer's rule.
-void Explain(const std::string& before, const std::string& name, const std::string& after) {
-  WriteStdErr(before + ShownText(name) + after + "\r\n");
-}
-
-// The rotation a CRTC takes for the turn, its reflection kept; 0 when the CRTC does not offer
-// it (the Xorg dummy driver, for one, offers no rotation but RR_Rotate_0).
-std::uint16_t RotationFor(const CrtcState& crtc, const Turn& turn) {
-  if ((crtc.Rotations & turn.Rotation) == 0) return 0;
-  return static_cast<std::uint16_t>((crtc.Rotation & ~RotationBits) | turn.Rotation);
 }
 
 // The device and every output that mirrors it (its CRTC's mirror group) take the size and the
@@ -265,10 +185,19 @@ LONG TurnOn(const Device& device, const DEVMODEA& request, bool test) {
 }  // namespace
 
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD) {
-  // A named device would ask for its monitors, which RandR does not tell apart from outputs.
-  if (device != nullptr || record == nullptr) return 0;
+  if (record == nullptr) return 0;
   const ScreenState* state = CurrentState();
-  if (state == nullptr || deviceNumber >= state->Devices.size()) return 0;
+  if (state == nullptr) return 0;
+  if (device != nullptr) {
+    // A device's monitors: RandR shows one monitor per output, so device number 0 alone.
+    const int found = deviceNumber == 0 ? FindListedName(state->ListedNames, device) : -1;
+    if (found < 0) return 0;
+    const Device& output = state->Devices[static_cast<std::size_t>(found)];
+    const bool active = (output.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0;
+    FillMonitorRecord(*record, output.Name, IdentityOf(output), active, "x11");
+    return 1;
+  }
+  if (deviceNumber >= state->Devices.size()) return 0;
   const Device& found = state->Devices[deviceNumber];
   FillDeviceRecord(*record, found.Name, found.Description, found.StateFlags);
   return 1;
@@ -375,12 +304,6 @@ bool GnomeWindowManager() {
 bool OnXwayland() {
   const ScreenState* state = CurrentState();
   return state != nullptr && state->Xwayland;
-}
-
-// Several devices in one configuration are not taken yet: refused, nothing sent.
-LONG ChangeDesk(const StagedDesk&, bool) {
-  WriteStdErr("This desktop cannot yet change several displays in one configuration: nothing changed.\r\n");
-  return DISP_CHANGE_BADPARAM;
 }
 
 }  // namespace x11

@@ -104,6 +104,7 @@ bool ReadState() {
 
   State.Xwayland = xwayland->present != 0;
   State.ConfigTimestamp = configTimestamp;
+  State.PrimaryOutput = primary ? primary->output : xcb_randr_output_t{XCB_NONE};
   State.Width = geometry->width;
   State.Height = geometry->height;
   State.MinWidth = range->min_width;

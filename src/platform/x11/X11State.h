@@ -48,6 +48,7 @@ struct Device {
   std::vector<xcb_randr_crtc_t> CanDrive;   // the CRTCs that can drive it, in the server's order
   std::vector<xcb_randr_mode_t> Modes;      // in the server's order
   std::size_t PreferredModes = 0;           // the first this many of Modes are the monitor's preferred
+  std::vector<std::uint8_t> Edid;           // its EDID property, once ReadEdids has read it; empty: none
 };
 
 // The RandR state of the default screen: read in one pipelined batch, kept until a change.
@@ -58,6 +59,8 @@ struct ScreenState {
   // XWAYLAND extension, or, before XWayland 23.1 brought that, by its outputs' names.
   bool Xwayland = false;
   xcb_timestamp_t ConfigTimestamp = XCB_CURRENT_TIME;
+  xcb_randr_output_t PrimaryOutput = XCB_NONE;  // as the server names it; XCB_NONE: none named
+  bool EdidsRead = false;                        // every device's Edid has been asked for
   std::uint16_t Width = 0;  // screen size, pixels
   std::uint16_t Height = 0;
   std::uint16_t MinWidth = 0;
