@@ -82,7 +82,8 @@ TEST_F(X11Service, DeviceRecordsFillNoMoreThanTheirSize) {
 
   record.cb = sizeof record;
   EXPECT_EQ(x11::EnumDisplayDevicesA(nullptr, 2, &record, 0), 0);
-  EXPECT_EQ(x11::EnumDisplayDevicesA("DUMMY0", 0, &record, 0), 0);
+  // A named device's number 0 is its monitor (MonitorTest.cpp); it has no number 1.
+  EXPECT_EQ(x11::EnumDisplayDevicesA("DUMMY0", 1, &record, 0), 0);
 }
 
 TEST_F(X11Service, ModeRecords) {

@@ -26,9 +26,10 @@ struct Shown {
   const CrtcState* Crtc = nullptr;
 };
 
-// The mode asked for as the line on a missing one names it: "1920x1080i at 59.94 Hz".
-std::string AskedMode(const DEVMODEA& mode) {
-  std::string text = std::to_string(mode.dmPelsWidth) + "x" + std::to_string(mode.dmPelsHeight);
+// The mode asked for as the line on a missing one names it: "1920x1080i at 59.94 Hz". The
+// request's own record, its details behind it.
+std::string AskedMode(const DEVMODEA& mode, DWORD width, DWORD height) {
+  std::string text = std::to_string(width) + "x" + std::to_string(height);
   if ((mode.dmDisplayFlags & DM_INTERLACED) != 0) text += "i";
   std::int64_t milliHz = 0;
   if (ExactRateAsked(mode, milliHz)) {
@@ -145,10 +146,7 @@ LONG PlanShown(DeskPlan& desk, const Shown& shown) {
   }
   const ModeInfo* chosen = ModeOfSize(device, width, height, rotation, mode, keepHz, true);
   if (chosen == nullptr) {
-    DEVMODEA asked = mode;
-    asked.dmPelsWidth = width;
-    asked.dmPelsHeight = height;
-    Explain("", device.Name, " has no mode " + AskedMode(asked) + "; nothing changed.");
+    Explain("", device.Name, " has no mode " + AskedMode(mode, width, height) + "; nothing changed.");
     return DISP_CHANGE_BADMODE;
   }
   // The X screen starts at its origin and holds 16-bit positions.
