@@ -98,10 +98,6 @@ void SetEdid(const XServer& server, const std::string& output, const std::vector
       throw std::runtime_error(what + " refused with X error " + std::to_string(code));
     }
   };
-  if (edid.empty()) {
-    check(xcb_randr_delete_output_property_checked(c, found, atom->atom), "RRDeleteOutputProperty");
-    return;
-  }
   // Not pending, no range, no list of valid values: an immutable-free property any client
   // may set, as drivers create theirs.
   check(xcb_randr_configure_output_property_checked(c, found, atom->atom, 0, 0, 0, nullptr),

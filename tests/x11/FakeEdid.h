@@ -23,6 +23,6 @@ struct EdidIdentity {
 std::vector<std::uint8_t> EdidBlock(const EdidIdentity& identity);
 
 // Creates (RRConfigureOutputProperty) and sets (RRChangeOutputProperty, 8-bit INTEGER) the
-// output's EDID property, or with no bytes deletes it. Throws std::runtime_error when the
+// output's EDID property. Throws std::runtime_error when the
 // server refuses any step or has no such output.
 void SetEdid(const XServer& server, const std::string& output, const std::vector<std::uint8_t>& edid);
