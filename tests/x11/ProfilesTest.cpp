@@ -164,8 +164,8 @@ TEST_F(Profiles, RefusalsAndTestsChangeNothing) {
     std::string Reason;  // a part of standard error; empty: nothing there
   } cases[] = {
       {"a mode DUMMY2 lacks", lacking, false, 1, "", "DUMMY2 lists no mode 1920x1080 at 59.94 Hz"},
-      {"a rotation the dummy lacks", turned, false, 1, "DISP_CHANGE_BADMODE", "DUMMY2 cannot be turned"},
-      {"a test of the rotation", turned, true, 1, "DISP_CHANGE_BADMODE", "DUMMY2 cannot be turned"},
+      {"a rotation the dummy lacks", turned, false, 1, "DISP_CHANGE_BADMODE", "DUMMY2 cannot be turned by 90 degrees"},
+      {"a test of the rotation", turned, true, 1, "DISP_CHANGE_BADMODE", "DUMMY2 cannot be turned by 90 degrees"},
       {"a test of the saved desk", saved, true, 0, "Successful Test: ", ""},
   };
   for (const auto& load : cases) {

@@ -202,7 +202,7 @@ TEST_F(StagedDeskRun, RefusalsAndTestsChangeNothing) {
        false, DISP_CHANGE_BADMODE, "DUMMY1 has no mode 1280x720i at 60.00 Hz"},
       {"a rotation the dummy's CRTCs lack",
        {Staged("DUMMY0", good0), Staged("DUMMY1", {768, 1024, 1280, 0, 0, false, false, DMDO_90})}, false,
-       DISP_CHANGE_BADMODE, "DUMMY1 cannot be turned"},
+       DISP_CHANGE_BADMODE, "DUMMY1 cannot be turned by 90 degrees"},
       {"a scale", {Staged("DUMMY1", {1024, 768, 1024, 0, 0, false, false, DMDO_DEFAULT, 1500}), Staged("DUMMY0", good0)},
        false, DISP_CHANGE_BADMODE, "no per-monitor scale"},
       {"the primary off", {Staged("DUMMY1", good0), Off("DUMMY0")}, false, DISP_CHANGE_FAILED,

@@ -113,9 +113,14 @@ LONG PlanShown(DeskPlan& desk, const Shown& shown) {
   const DWORD orientation = OrientationAsked(mode, IsOn(device) ? OrientationOf(device.Crtc->Rotation) : DMDO_DEFAULT);
   const Turn* turn = TurnOfOrientation(orientation);
   const std::uint16_t rotation = turn != nullptr ? RotationFor(*shown.Crtc, *turn) : 0;
+  if (turn == nullptr) {
+    Explain("", device.Name, " cannot take orientation " + std::to_string(orientation) + "; nothing changed.");
+    return DISP_CHANGE_BADPARAM;
+  }
   if (rotation == 0) {
-    Explain("", device.Name, " cannot be turned so: the X server offers no such rotation for its CRTC; nothing changed.");
-    return turn == nullptr ? DISP_CHANGE_BADPARAM : DISP_CHANGE_BADMODE;
+    Explain("", device.Name, std::string(" cannot be turned by ") + turn->Degrees +
+                                 " degrees: the X server offers no such rotation for its CRTC; nothing changed.");
+    return DISP_CHANGE_BADMODE;
   }
   DWORD width = mode.dmPelsWidth, height = mode.dmPelsHeight;
   double keepHz = 0;
