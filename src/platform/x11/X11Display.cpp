@@ -3,8 +3,6 @@
 // (X11Desk.h). Only X11 and RandR knowledge belongs here.
 #include "X11Display.h"
 
-#include "../Console.h"
-#include "../ShownText.h"
 #include "../desktop/DeviceNames.h"
 #include "../desktop/DeviceRecord.h"
 #include "../desktop/Layout.h"
