@@ -125,23 +125,37 @@ TEST_F(Profiles, SavedMonitorsAreTheEdids) {
   }
 }
 
-// Saved, changed (two outputs' sizes and rates, one of them 59.94 Hz, the primary moved),
-// loaded: xrandr --verbose shows what it showed at save time.
+// Saved, changed (two outputs' sizes and rates, one of them 59.94 Hz, the primary moved; an
+// output that was off turned on), loaded: xrandr --verbose shows what it showed at save time.
 TEST_F(Profiles, RoundTrip) {
-  Server->Xrandr(Saved);
-  const std::string path = Folder.File("desk.json");
-  const std::string atSave = Untimed(Server->Xrandr({"--verbose"}));
-  Save(*Server, path);
-  Server->Xrandr(Changed);
-  ASSERT_NE(Untimed(Server->Xrandr({"--verbose"})), atSave);
-  const RunResult run = RunTavelon(*Server, {"/L" + path});
-  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-  EXPECT_EQ(run.Err, "");
-  EXPECT_NE(run.Out.find("Successful Load: " + path), std::string::npos) << run.Out;
-  EXPECT_EQ(Untimed(Server->Xrandr({"--verbose"})), atSave);
-  EXPECT_EQ(Shown(*Server), (std::vector<std::string>{"DUMMY0 1280x720+0+0 1280x720 59.94",
-                                                      "DUMMY1 primary 1920x1080+1280+0 1920x1080 59.94",
-                                                      "DUMMY2 1024x768+3200+0 1024x768 60.00"}));
+  std::vector<std::string> thirdOff(Saved.begin(), Saved.end() - 6);
+  thirdOff.insert(thirdOff.end(), {"--output", "DUMMY2", "--off"});
+  const struct {
+    const char* What;
+    std::vector<std::string> Layout;
+    std::vector<std::string> Shown;
+  } cases[] = {
+      {"three on", Saved,
+       {"DUMMY0 1280x720+0+0 1280x720 59.94", "DUMMY1 primary 1920x1080+1280+0 1920x1080 59.94",
+        "DUMMY2 1024x768+3200+0 1024x768 60.00"}},
+      {"the third off", thirdOff,
+       {"DUMMY0 1280x720+0+0 1280x720 59.94", "DUMMY1 primary 1920x1080+1280+0 1920x1080 59.94", "DUMMY2 off"}},
+  };
+  for (const auto& desk : cases) {
+    SCOPED_TRACE(desk.What);
+    Server->Xrandr(desk.Layout);
+    const std::string path = Folder.File("desk.json");
+    const std::string atSave = Untimed(Server->Xrandr({"--verbose"}));
+    Save(*Server, path);
+    Server->Xrandr(Changed);
+    ASSERT_NE(Untimed(Server->Xrandr({"--verbose"})), atSave);
+    const RunResult run = RunTavelon(*Server, {"/L" + path});
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_NE(run.Out.find("Successful Load: " + path), std::string::npos) << run.Out;
+    EXPECT_EQ(Untimed(Server->Xrandr({"--verbose"})), atSave);
+    EXPECT_EQ(Shown(*Server), desk.Shown);
+  }
 }
 
 // A profile that cannot be made, and the test of one that can: xrandr --verbose byte for byte
