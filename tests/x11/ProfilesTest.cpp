@@ -20,7 +20,7 @@ const EdidIdentity Dell = {"DEL", 41191, 0x30423137, "DELL U2415", "7MT0167B2YNL
 // A serial number and no serial string: the serial is the number as text.
 const EdidIdentity Goldstar = {"GSM", 0x5B09, 16843009, "LG ULTRAFINE", ""};
 
-class Profiles : public testing::Test {
+class X11Profiles : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     Server = std::make_unique<DummyXServer>(3);
@@ -42,7 +42,7 @@ class Profiles : public testing::Test {
   static std::unique_ptr<DummyXServer> Server;
   TempFolder Folder;
 };
-std::unique_ptr<DummyXServer> Profiles::Server;
+std::unique_ptr<DummyXServer> X11Profiles::Server;
 
 // DUMMY0 at 1280x720 59.94 Hz, DUMMY1 the primary at 1920x1080 59.94 Hz beside it, DUMMY2
 // after them.
@@ -97,7 +97,7 @@ nlohmann::json Save(const XServer& server, const std::string& path) {
 
 // The monitor the profile saved for each output is what its EDID states, the serial string
 // before the serial number; an output without an EDID is known by its connector alone.
-TEST_F(Profiles, SavedMonitorsAreTheEdids) {
+TEST_F(X11Profiles, SavedMonitorsAreTheEdids) {
   Server->Xrandr(Saved);
   const nlohmann::json profile = Save(*Server, Folder.File("desk.json"));
   EXPECT_EQ(profile.at("profile").at("service"), "x11");
@@ -127,7 +127,7 @@ TEST_F(Profiles, SavedMonitorsAreTheEdids) {
 
 // Saved, changed (two outputs' sizes and rates, one of them 59.94 Hz, the primary moved; an
 // output that was off turned on), loaded: xrandr --verbose shows what it showed at save time.
-TEST_F(Profiles, RoundTrip) {
+TEST_F(X11Profiles, RoundTrip) {
   std::vector<std::string> thirdOff(Saved.begin(), Saved.end() - 6);
   thirdOff.insert(thirdOff.end(), {"--output", "DUMMY2", "--off"});
   const struct {
@@ -161,7 +161,7 @@ TEST_F(Profiles, RoundTrip) {
 // A profile that cannot be made, and the test of one that can: xrandr --verbose byte for byte
 // as before, Timestamp lines too (nothing was sent). The mode an output lacks is found by the
 // command line; the rotation the dummy's CRTCs lack is refused by the service.
-TEST_F(Profiles, RefusalsAndTestsChangeNothing) {
+TEST_F(X11Profiles, RefusalsAndTestsChangeNothing) {
   Server->Xrandr(Saved);
   const std::string path = Folder.File("desk.json");
   const nlohmann::json saved = Save(*Server, path);
@@ -203,7 +203,7 @@ TEST_F(Profiles, RefusalsAndTestsChangeNothing) {
 
 // The two monitors change connectors (their EDIDs swapped between DUMMY0 and DUMMY1): the
 // load pairs each by its serial and gives it its own mode, rate and place on its new output.
-TEST_F(Profiles, MonitorsMovedToOtherConnectorsPairByEdid) {
+TEST_F(X11Profiles, MonitorsMovedToOtherConnectorsPairByEdid) {
   Server->Xrandr(Saved);
   const std::string path = Folder.File("desk.json");
   Save(*Server, path);
