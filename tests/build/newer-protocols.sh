@@ -20,7 +20,8 @@ for name in kde-output-device-v2 kde-output-management-v2 kde-output-order-v1 kd
   "$scanner" client-header "$folder/$name.xml" "$folder/$name-client-protocol.h"
 done
 
-for source in src/platform/kde/KdeOutputs.cpp src/platform/kde/KdeDisplay.cpp; do
+for source in src/platform/kde/KdeOutputs.cpp src/platform/kde/KdeState.cpp src/platform/kde/KdeDesk.cpp \
+    src/platform/kde/KdeDisplay.cpp; do
   ${CXX:-c++} -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$folder" -I"$source_folder/src" \
     $(pkg-config --cflags wayland-client) "$source_folder/$source"
   echo "$source: builds against newer protocol files"

@@ -1,152 +1,24 @@
 // The display service over KWin's output protocols (Linux product): the three display calls
 // answered from the output devices, changes sent as one configuration and confirmed by
-// KWin's own `applied`. Only the mapping between KWin's outputs and the display records
-// belongs here; the protocol itself is KdeOutputs.cpp's.
+// KWin's own `applied`. Only the three calls belong here: the state they read is KdeState.cpp's,
+// the changes they make KdeDesk.cpp's, the protocol itself KdeOutputs.cpp's.
 #include "KdeDisplay.h"
 
 #include <algorithm>
-#include <climits>
 #include <optional>
 
 #include "../Console.h"
 #include "../desktop/DeviceRecord.h"
-#include "../desktop/DeviceNames.h"
-#include "../desktop/Layout.h"
+#include "KdeDesk.h"
 #include "KdeOutputs.h"
+#include "KdeState.h"
 
 namespace kde {
 
 namespace {
 
-// The protocol tells no colour depth; every desktop KWin drives is shown as 32 bits.
-constexpr DWORD BitsPerPixel = 32;
 // The description of a device whose make and model are both empty, as virtual outputs' are.
 constexpr const char* CompositorName = "KWin";
-
-const OutputState* State = nullptr;
-std::vector<std::string> ListedNames;
-// Read again at the next query: at the start and after each change. A read that failed is
-// not repeated: the connection counts as lost for the run.
-bool StateStale = true;
-
-const OutputState* CurrentState() {
-  if (StateStale) {
-    State = ReadOutputs();
-    StateStale = false;
-    ListedNames.clear();
-    if (State != nullptr) {
-      std::vector<std::string> names;
-      for (const OutputDevice& device : State->Devices) names.push_back(device.Name);
-      ListedNames = ListedDeviceNames(names);
-    }
-  }
-  return State;
-}
-
-// A mode is listed when its numbers fit a display record: a size of at least one pixel
-// each way and a refresh of zero or more.
-bool Listed(const OutputMode& mode) { return mode.Width > 0 && mode.Height > 0 && mode.RefreshMilliHz >= 0; }
-
-// The index in device.Modes of its n-th listed mode; -1 when it has fewer.
-int ModeIndex(const OutputDevice& device, DWORD listedNumber) {
-  DWORD seen = 0;
-  for (std::size_t i = 0; i < device.Modes.size(); ++i) {
-    if (!Listed(device.Modes[i])) continue;
-    if (seen++ == listedNumber) return int(i);
-  }
-  return -1;
-}
-
-// The device's current mode when it is on the desktop and its mode is listed; else null.
-const OutputMode* CurrentMode(const OutputDevice& device) {
-  if (!device.Enabled || device.CurrentMode < 0) return nullptr;
-  const OutputMode& mode = device.Modes[std::size_t(device.CurrentMode)];
-  return Listed(mode) ? &mode : nullptr;
-}
-
-struct Size {
-  std::int32_t Width = 0;
-  std::int32_t Height = 0;
-};
-
-// The mode's size on the desktop: transforms 1, 3, 5 and 7 turn it by 90 or 270 degrees.
-Size OrientedSize(const OutputMode& mode, std::int32_t transform) {
-  if (transform >= 0 && transform <= 7 && transform % 2 == 1) return {mode.Height, mode.Width};
-  return {mode.Width, mode.Height};
-}
-
-// KWin keeps every scale a whole number of 120ths (the unit of the fractional scale protocol)
-// and sends it as a wl_fixed, in 256ths: 1.2 arrives as 1.19921875. The nearest 120th is
-// KWin's own scale.
-double KwinScale(double sent) {
-  if (!(sent > 0)) return 1;
-  // wl_fixed holds less than 2^23, so the count of 120ths fits; rounded halves up.
-  const std::int64_t hundredTwentieths = std::int64_t(sent * 120 + 0.5);
-  return hundredTwentieths >= 1 ? double(hundredTwentieths) / 120 : sent;
-}
-
-// wl_output's transforms turn the picture counter-clockwise (transform 1 is "90 degrees
-// counter-clockwise"), DMDO_* clockwise: transform 1 shows what DMDO_270 shows, 3 what DMDO_90
-// shows. A flipped transform (4 to 7) shows its turn after the flip; one KWin never sends, none.
-DWORD OrientationOf(std::int32_t transform) {
-  if (transform < 0 || transform > 7) return DMDO_DEFAULT;
-  return DWORD((4 - transform % 4) % 4);
-}
-
-// The transform that shows the orientation (DMDO_*), keeping the flip the device has.
-std::int32_t TransformFor(DWORD orientation, std::int32_t current) {
-  const std::int32_t flip = current >= 4 && current <= 7 ? 4 : 0;
-  return flip + std::int32_t((4 - orientation % 4) % 4);
-}
-
-// What a device is to show beside its mode: the transform and KWin's scale; ScaleSteps is the
-// scale in 120ths when the change sets one, else 0.
-struct Shape {
-  std::int32_t Transform = 0;
-  double Scale = 1;
-  std::int32_t ScaleSteps = 0;
-};
-
-// The shape a change gives one device: the rotation asked (kept when the device shows it
-// already, so a transform KWin never sends stays untouched), the scale asked or its own.
-Shape ShapeOf(const OutputDevice& device, DWORD orientation, std::int32_t scaleSteps) {
-  Shape shape;
-  shape.Transform =
-      OrientationOf(device.Transform) == orientation ? device.Transform : TransformFor(orientation, device.Transform);
-  shape.Scale = scaleSteps > 0 ? scaleSteps / 120.0 : KwinScale(device.Scale);
-  shape.ScaleSteps = scaleSteps > 0 && std::int64_t(KwinScale(device.Scale) * 120 + 0.5) != scaleSteps ? scaleSteps : 0;
-  return shape;
-}
-
-// The scale a change asks, as KWin will keep it: its nearest 120th, halves up. 0 when it asks
-// none; false when the scale is below half a 120th, which KWin cannot show.
-bool ScaleStepsAsked(const DEVMODEA& request, std::int32_t& steps) {
-  std::int64_t milli = 0;
-  steps = 0;
-  if (!ScaleAsked(request, milli)) return true;
-  const std::int64_t rounded = (milli * 120 + 500) / 1000;
-  if (rounded < 1 || rounded > 120 * 1000) return false;
-  steps = std::int32_t(rounded);
-  return true;
-}
-
-// What the device measures in KWin's logical space showing the mode at that transform and
-// scale, at (x, y), as KWin's own geometry has it: its size divided by the scale, rounded to
-// the nearest unit. None when that leaves the 32-bit range.
-std::optional<LayoutRect> LogicalRectAt(const OutputMode& mode, std::int32_t transform, double scale, std::int32_t x,
-                                        std::int32_t y) {
-  const Size size = OrientedSize(mode, transform);
-  // Halves up, as Qt's qRound does for KWin; the cast below cuts what is left.
-  const double width = size.Width / scale + 0.5;
-  const double height = size.Height / scale + 0.5;
-  if (!(width >= 1 && width <= INT32_MAX && height >= 1 && height <= INT32_MAX)) return std::nullopt;
-  return LayoutRect{x, y, std::int32_t(width), std::int32_t(height)};
-}
-
-// The device where it is, showing the mode as it shows its current one.
-std::optional<LayoutRect> LogicalRect(const OutputDevice& device, const OutputMode& mode) {
-  return LogicalRectAt(mode, device.Transform, KwinScale(device.Scale), device.X, device.Y);
-}
 
 // mHz to whole Hz, halves up; the widest refresh KWin can send fits.
 DWORD RoundedHz(std::int32_t milliHz) { return DWORD((std::int64_t(milliHz) + 500) / 1000); }
@@ -157,283 +29,6 @@ void FillMode(DEVMODEA& record, const OutputMode& mode, std::int32_t transform, 
   FillModeRecord(record, DWORD(size.Width), DWORD(size.Height), BitsPerPixel, RoundedHz(mode.RefreshMilliHz));
   FillModeDetails(record, DWORD(std::max(mode.RefreshMilliHz, 0)),
                   (current ? MODE_DETAIL_CURRENT : 0) | (mode.Preferred ? MODE_DETAIL_PREFERRED : 0));
-}
-
-// The first enabled device of that name; an empty name names none.
-int FindDevice(const OutputState& state, const std::string& name) {
-  if (name.empty()) return -1;
-  for (std::size_t i = 0; i < state.Devices.size(); ++i) {
-    if (state.Devices[i].Enabled && state.Devices[i].Name == name) return int(i);
-  }
-  return -1;
-}
-
-// The primary display: the first output of kde_output_order_v1 (Plasma 5.27 and later), else
-// the one kde_primary_output_v1 names; when neither names an enabled device, the first
-// enabled one. -1 when none is enabled.
-int PrimaryDevice(const OutputState& state) {
-  int primary = -1;
-  if (state.HasOrder && !state.Order.empty()) primary = FindDevice(state, state.Order.front());
-  if (primary < 0 && !state.HasOrder && state.HasPrimaryOutput) primary = FindDevice(state, state.PrimaryName);
-  for (std::size_t i = 0; primary < 0 && i < state.Devices.size(); ++i) {
-    if (state.Devices[i].Enabled) primary = int(i);
-  }
-  return primary;
-}
-
-// The device a call names: an empty or absent name means the primary display.
-int FindNamedDevice(const OutputState& state, LPCSTR deviceName) {
-  if (deviceName == nullptr || deviceName[0] == '\0') return PrimaryDevice(state);
-  return FindListedName(ListedNames, deviceName);
-}
-
-LONG ResultOf(Outcome outcome) { return outcome == Outcome::Applied ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED; }
-
-// The device's mode of that size on the desktop at that transform: of those whose refresh
-// matches the rate asked for (when one is: the rate a mode rounds to, or an exact one to the
-// nearest 0.01 Hz), the nearest the wanted refresh. -1 when it has none.
-int ModeOfSize(const OutputDevice& device, DWORD width, DWORD height, std::int32_t transform, const DEVMODEA& request,
-               std::int64_t currentMilliHz) {
-  const bool rateAsked = (request.dmFields & DM_DISPLAYFREQUENCY) != 0;
-  const std::int64_t wantedMilliHz = AimedMilliHz(request, currentMilliHz);
-  int chosen = -1;
-  const auto distance = [&](int mode) {
-    const std::int64_t difference = std::int64_t(device.Modes[std::size_t(mode)].RefreshMilliHz) - wantedMilliHz;
-    return difference < 0 ? -difference : difference;
-  };
-  for (std::size_t i = 0; i < device.Modes.size(); ++i) {
-    const Size size = OrientedSize(device.Modes[i], transform);
-    if (!Listed(device.Modes[i]) || DWORD(size.Width) != width || DWORD(size.Height) != height) continue;
-    if (rateAsked && !RateMatches(request, device.Modes[i].RefreshMilliHz)) continue;
-    if (chosen < 0 || distance(int(i)) < distance(chosen)) chosen = int(i);
-  }
-  return chosen;
-}
-
-// The enabled devices in KWin's output order, the primary first; enabled devices the order
-// leaves out follow in the devices' order.
-std::vector<std::size_t> EnabledOrder(const OutputState& state) {
-  std::vector<std::size_t> order;
-  for (const std::string& name : state.Order) {
-    const int device = FindDevice(state, name);
-    if (device >= 0 && std::find(order.begin(), order.end(), std::size_t(device)) == order.end()) {
-      order.push_back(std::size_t(device));
-    }
-  }
-  for (std::size_t i = 0; i < state.Devices.size(); ++i) {
-    if (state.Devices[i].Enabled && std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
-  }
-  return order;
-}
-
-// KWin takes an output order only when it names every enabled output (priorities 1 to n):
-// the target first, the others in the order they had.
-std::vector<std::size_t> OrderWithFirst(const OutputState& state, std::size_t target) {
-  std::vector<std::size_t> order = {target};
-  for (std::size_t device : EnabledOrder(state)) {
-    if (device != target) order.push_back(device);
-  }
-  return order;
-}
-
-// The configuration's entry for that device, added when it has none yet.
-DeviceChange& ChangeOf(std::vector<DeviceChange>& changes, std::size_t device) {
-  const auto found = std::find_if(changes.begin(), changes.end(),
-                                  [device](const DeviceChange& change) { return change.Device == device; });
-  if (found != changes.end()) return *found;
-  changes.push_back({device});
-  return changes.back();
-}
-
-// A device turned on or off changes KWin's output order, which set_priority (management
-// version 3) states whole: the devices on in order from 1, every other device 0. Without it
-// KWin 5.27 keeps a device it turned off in the order, and Plasma's tools show it on.
-void AddPriorities(const OutputState& state, const std::vector<std::size_t>& order, std::vector<DeviceChange>& changes) {
-  if (state.ManagementVersion < 3) return;
-  for (std::size_t device = 0; device < state.Devices.size(); ++device) {
-    const auto at = std::find(order.begin(), order.end(), device);
-    ChangeOf(changes, device).Priority = at != order.end() ? int(at - order.begin()) + 1 : 0;
-  }
-}
-
-// Every enabled device with a listed mode, as KWin's logical space holds them; the primary is
-// the anchor the layout rule keeps in place.
-struct Desk {
-  std::vector<LayoutRect> Rects;
-  std::vector<std::size_t> Devices;  // Rects[i] is Devices[i]'s
-  int Primary = -1;                  // index in Rects; -1 when the primary has none
-
-  int IndexOf(std::size_t device) const {
-    const auto found = std::find(Devices.begin(), Devices.end(), device);
-    return found != Devices.end() ? int(found - Devices.begin()) : -1;
-  }
-};
-
-Desk ReadDesk(const OutputState& state) {
-  Desk desk;
-  for (std::size_t i = 0; i < state.Devices.size(); ++i) {
-    const OutputMode* mode = CurrentMode(state.Devices[i]);
-    const std::optional<LayoutRect> rect = mode != nullptr ? LogicalRect(state.Devices[i], *mode) : std::nullopt;
-    if (!rect) continue;
-    desk.Rects.push_back(*rect);
-    desk.Devices.push_back(i);
-  }
-  desk.Primary = desk.IndexOf(std::size_t(PrimaryDevice(state)));
-  return desk;
-}
-
-// Adds a position to every device the new layout moves, to the entry the configuration
-// already has for it or to a new one.
-void AddMoves(const Desk& desk, const std::vector<LayoutRect>& layout, std::vector<DeviceChange>& changes) {
-  for (std::size_t i = 0; i < desk.Rects.size(); ++i) {
-    const LayoutRect& moved = layout[i];
-    if (moved.X == desk.Rects[i].X && moved.Y == desk.Rects[i].Y) continue;
-    DeviceChange& change = ChangeOf(changes, desk.Devices[i]);
-    change.Moves = true, change.X = moved.X, change.Y = moved.Y;
-  }
-}
-
-// What a change asks beside the size, as the device will show it: the rotation (DMDO_*, kept
-// when none is asked) and the scale in 120ths (0: kept). BADMODE for a rotation or scale KWin
-// cannot show, and bits other than 32.
-LONG ReadRequest(const OutputDevice& device, const DEVMODEA& request, DWORD& orientation, std::int32_t& scaleSteps) {
-  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
-  orientation = OrientationAsked(request, OrientationOf(device.Transform));
-  if (orientation > DMDO_270) return DISP_CHANGE_BADMODE;
-  if (!ScaleStepsAsked(request, scaleSteps)) return DISP_CHANGE_BADMODE;
-  return DISP_CHANGE_SUCCESSFUL;
-}
-
-// With test, every check the change makes and no request: KWin has no test of a configuration.
-// Devices at the same place and size (a mirror group) change together: each takes its mode of
-// the size asked for at the rotation and scale asked for, or none does.
-LONG ChangeMode(const OutputState& state, std::size_t target, const DEVMODEA& request, bool test) {
-  const OutputDevice& device = state.Devices[target];
-  const OutputMode* current = CurrentMode(device);
-  if (current == nullptr) return DISP_CHANGE_FAILED;
-  DWORD orientation = DMDO_DEFAULT;
-  std::int32_t scaleSteps = 0;
-  if (const LONG refused = ReadRequest(device, request, orientation, scaleSteps); refused != DISP_CHANGE_SUCCESSFUL) {
-    return refused;
-  }
-  // Without a size, the current mode as the new rotation shows it.
-  const Size shown = OrientedSize(*current, ShapeOf(device, orientation, scaleSteps).Transform);
-  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
-  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
-
-  const Desk desk = ReadDesk(state);
-  const int changed = desk.IndexOf(target);
-  if (changed < 0) return DISP_CHANGE_FAILED;
-
-  std::vector<DeviceChange> changes;
-  std::optional<LayoutRect> after;
-  for (std::size_t member : MirrorGroup(desk.Rects, std::size_t(changed))) {
-    const OutputDevice& mirror = state.Devices[desk.Devices[member]];
-    const Shape shape = ShapeOf(mirror, orientation, scaleSteps);
-    const int chosen = ModeOfSize(mirror, width, height, shape.Transform, request, CurrentMode(mirror)->RefreshMilliHz);
-    if (chosen < 0) return DISP_CHANGE_BADMODE;
-    const std::optional<LayoutRect> rect =
-        LogicalRectAt(mirror.Modes[std::size_t(chosen)], shape.Transform, shape.Scale, mirror.X, mirror.Y);
-    if (!rect) return DISP_CHANGE_FAILED;
-    // At different scales the members would part: no mode of theirs keeps the group whole.
-    if (after && (after->Width != rect->Width || after->Height != rect->Height)) return DISP_CHANGE_BADMODE;
-    after = rect;
-    changes.push_back({desk.Devices[member], chosen, false, 0, 0, -1,
-                       shape.Transform != mirror.Transform ? shape.Transform : -1, shape.ScaleSteps});
-  }
-  // The primary keeps its place; without one among them, the changed device keeps its corner.
-  const std::size_t anchor = desk.Primary >= 0 ? std::size_t(desk.Primary) : std::size_t(changed);
-  const auto layout = ResizeInLayout(desk.Rects, std::size_t(changed), after->Width, after->Height, anchor);
-  if (!layout) return DISP_CHANGE_FAILED;
-
-  if (test) return DISP_CHANGE_SUCCESSFUL;
-  AddMoves(desk, *layout, changes);
-  return ResultOf(ApplyChanges(changes));
-}
-
-// A device turned off as Windows detaches one: KWin disables it and the devices beyond it
-// close the gap by the layout rule. Never the primary, nor the last device on: the desktop
-// would lose its origin or its last screen.
-LONG TurnOff(const OutputState& state, std::size_t target, bool test) {
-  const Desk desk = ReadDesk(state);
-  const int removed = desk.IndexOf(target);
-  const bool othersOn = std::any_of(state.Devices.begin(), state.Devices.end(), [&](const OutputDevice& other) {
-    return other.Enabled && &other != &state.Devices[target];
-  });
-  if (removed < 0 || !othersOn || PrimaryDevice(state) == int(target)) return DISP_CHANGE_FAILED;
-  // The primary has no listed mode: the first other device holds its place.
-  std::size_t anchor = desk.Primary >= 0 ? std::size_t(desk.Primary) : (removed == 0 ? 1 : 0);
-  if (anchor >= desk.Rects.size()) anchor = std::size_t(removed);
-  const auto layout = RemoveFromLayout(desk.Rects, std::size_t(removed), anchor);
-  if (!layout) return DISP_CHANGE_FAILED;
-  if (test) return DISP_CHANGE_SUCCESSFUL;
-  std::vector<DeviceChange> changes = {{target, -1, false, 0, 0, 0}};
-  AddMoves(desk, *layout, changes);
-  std::vector<std::size_t> order = EnabledOrder(state);
-  std::erase(order, target);
-  AddPriorities(state, order, changes);
-  return ResultOf(ApplyChanges(changes));
-}
-
-// Whether two places share more than the layout's slack each way.
-bool Overlap(const LayoutRect& a, const LayoutRect& b) {
-  const auto shared = [](std::int64_t start1, std::int64_t length1, std::int64_t start2, std::int64_t length2) {
-    return std::min(start1 + length1, start2 + length2) - std::max(start1, start2);
-  };
-  return shared(a.X, a.Width, b.X, b.Width) > LayoutSlack && shared(a.Y, a.Height, b.Y, b.Height) > LayoutSlack;
-}
-
-// The refresh a device that is off aims at when no rate is asked: the mode KWin last named
-// current, else its preferred mode's, else the fastest of the size asked.
-std::int64_t KeptMilliHz(const OutputDevice& device) {
-  if (device.CurrentMode >= 0) return device.Modes[std::size_t(device.CurrentMode)].RefreshMilliHz;
-  for (const OutputMode& mode : device.Modes) {
-    if (mode.Preferred) return mode.RefreshMilliHz;
-  }
-  return INT32_MAX;
-}
-
-// A device that is off turned on as Windows attaches one: its mode of the size asked (the size
-// the desktop shows, at the rotation asked), at the position given, which must leave every
-// device on where it is without overlapping one.
-LONG TurnOn(const OutputState& state, std::size_t target, const DEVMODEA& request, bool test) {
-  const OutputDevice& device = state.Devices[target];
-  const DWORD placed = DM_POSITION | DM_PELSWIDTH | DM_PELSHEIGHT;
-  if ((request.dmFields & placed) != placed) return DISP_CHANGE_FAILED;
-  DWORD orientation = DMDO_DEFAULT;
-  std::int32_t scaleSteps = 0;
-  if (const LONG refused = ReadRequest(device, request, orientation, scaleSteps); refused != DISP_CHANGE_SUCCESSFUL) {
-    return refused;
-  }
-  const Shape shape = ShapeOf(device, orientation, scaleSteps);
-  const int chosen =
-      ModeOfSize(device, request.dmPelsWidth, request.dmPelsHeight, shape.Transform, request, KeptMilliHz(device));
-  if (chosen < 0) return DISP_CHANGE_BADMODE;
-  const std::optional<LayoutRect> rect = LogicalRectAt(device.Modes[std::size_t(chosen)], shape.Transform,
-                                                       shape.Scale, request.dmPosition.x, request.dmPosition.y);
-  if (!rect) return DISP_CHANGE_FAILED;
-  for (const LayoutRect& other : ReadDesk(state).Rects) {
-    if (Overlap(*rect, other)) return DISP_CHANGE_FAILED;
-  }
-  if (test) return DISP_CHANGE_SUCCESSFUL;
-  std::vector<DeviceChange> changes = {{target, chosen, true, rect->X, rect->Y, 1,
-                                        shape.Transform != device.Transform ? shape.Transform : -1, shape.ScaleSteps}};
-  std::vector<std::size_t> order = EnabledOrder(state);
-  order.push_back(target);
-  AddPriorities(state, order, changes);
-  return ResultOf(ApplyChanges(changes));
-}
-
-LONG SetPrimary(const OutputState& state, std::size_t target, bool test) {
-  if (!state.Devices[target].Enabled || state.ManagementVersion < 2) return DISP_CHANGE_FAILED;
-  if (test) return DISP_CHANGE_SUCCESSFUL;
-  if (state.ManagementVersion >= 3) return ResultOf(ApplyPriorities(OrderWithFirst(state, target)));
-  // Some KWin versions answer set_primary_output with applied and leave the primary where it
-  // was: the change counts only when the state read again shows it.
-  if (ApplyPrimaryOutput(target) != Outcome::Applied) return DISP_CHANGE_FAILED;
-  StateStale = true;
-  const OutputState* fresh = CurrentState();
-  return fresh != nullptr && PrimaryDevice(*fresh) == int(target) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
 }
 
 }  // namespace
@@ -453,7 +48,7 @@ BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA*
   if (!description.empty() && !output.Model.empty()) description += ' ';
   description += output.Model;
   if (description.empty()) description = CompositorName;
-  FillDeviceRecord(*record, ListedNames[deviceNumber], description, stateFlags);
+  FillDeviceRecord(*record, ListedName(deviceNumber), description, stateFlags);
   return 1;
 }
 
@@ -497,7 +92,7 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
     result = SetPrimary(*state, std::size_t(index), test);
   }
   // Whatever KWin now holds is read afresh at the next query.
-  if (!test) StateStale = true;
+  if (!test) MarkStale();
   return result;
 }
 
