@@ -42,11 +42,18 @@ inline nlohmann::json Row() {
              {"modes", {preferred, ModeOf(1600, 900, 75000), ModeOf(1280, 1024, 60020)}}}}}};
 }
 
+// A base EDID block: vendor DEL, product code 0xA0E7, serial number 0x31303030, a monitor name
+// descriptor "DELL U2415" and a serial string "7MT0167B2YNL", as KWin's edid event sends it:
+// base64.
+inline const std::string DellEdid =
+    "AP///////wAQrOegMDAwMQAAAQQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA/"
+    "ABERUxMIFUyNDE1CiAgAAAA/wA3TVQwMTY3QjJZTkwKAAAAAAAAAAAAAAAAAAAAAAAAAD8=";
+
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 
 // Fifty outputs, the first eight of them hostile: no name, an empty name, a name twice,
-// control characters, modes that fit no record, sizes and refresh at the 32-bit limits, an
+// control characters, EDID texts that are no EDID or no base64, modes that fit no record, sizes and refresh at the 32-bit limits, an
 // output at the far edge of the 32-bit range, a transform and a scale KWin never sends; the
 // rest plain 1024x768 outputs in a row below.
 inline nlohmann::json Hostile() {
@@ -71,6 +78,14 @@ inline nlohmann::json Hostile() {
                        {"current_mode", 0},
                        {"modes", {ModeOf(1024, 768, 60000)}}});
   }
+  outputs[0]["edid"] = "A";                 // six bits: no byte
+  outputs[1]["edid"] = "AP///////wA=";      // the header alone
+  outputs[2]["edid"] = DellEdid;
+  outputs[2]["serial_number"] = "not this one";
+  outputs[3]["edid"] = "====";              // padding alone
+  outputs[3]["serial_number"] = "0";
+  outputs[4]["edid"] = DellEdid.substr(0, 170) + "\x1b";
+  outputs[4]["serial_number"] = "\x1b[2J";
   // Two outputs share the first name of the order: the first of them is primary.
   return {{"protocols", {"kde"}}, {"kde_order", {"DP-1", "", "edge"}}, {"outputs", outputs}};
 }

@@ -200,4 +200,47 @@ TEST_F(KdeService, PlacementOfAnOddDevice) {
   EXPECT_EQ(mode.Details.LogicalHeight, 1024u);
 }
 
+// The monitor behind each device, as device number 0 of its name: the EDID where one decodes
+// (DP-1: KWin's serial_number is not asked then), else make, model and serial as sent, a
+// serial of zeros left out; EDID texts that are no base64 or too short are no EDID.
+TEST_F(KdeService, MonitorBehindEachDevice) {
+  struct Case {
+    std::string Device;
+    std::string DeviceId;
+    std::string Make;
+    std::string Model;
+    std::string Serial;
+    DWORD Flags;
+  };
+  const Case cases[] = {
+      {"unnamed~1", "MONITOR\\Default_Monitor\\", "", "", "", 0},
+      {"unnamed~2", "MONITOR\\Default_Monitor\\", "", "", "", 0},
+      {"DP-1", "MONITOR\\DELA0E7\\DP-1", "", "DELL U2415", "7MT0167B2YNL", MONITOR_DETAIL_EDID},
+      {"DP-1~2", "MONITOR\\Default_Monitor\\DP-1", "", "", "", 0},
+      {"\x1b[31mred\x07", "MONITOR\\Default_Monitor\\\x1b[31mred\x07", "\x1b]0;title\x07", "", "\x1b[2J", 0},
+      {"Virtual-49", "MONITOR\\Default_Monitor\\Virtual-49", "", "", "", 0},
+  };
+  for (const Case& monitor : cases) {
+    SCOPED_TRACE(monitor.Device);
+    DetailedMonitorRecord record{};
+    record.Device.cb = sizeof record;
+    auto* shortRecord = reinterpret_cast<DisplayDeviceShortA*>(&record);
+    ASSERT_NE(kde::EnumDisplayDevicesA(monitor.Device.c_str(), 0, shortRecord, 0), 0);
+    EXPECT_EQ(std::string(record.Device.DeviceName), monitor.Device.substr(0, 22) + "\\Monitor0");
+    EXPECT_EQ(std::string(record.Device.DeviceID), monitor.DeviceId);
+    EXPECT_EQ(std::string(record.Device.DeviceKey), "kde");
+    EXPECT_EQ(std::string(record.Details.Make), monitor.Make);
+    EXPECT_EQ(std::string(record.Details.Model), monitor.Model);
+    EXPECT_EQ(std::string(record.Details.Serial), monitor.Serial);
+    EXPECT_EQ(record.Details.Flags, monitor.Flags);
+    EXPECT_EQ(kde::EnumDisplayDevicesA(monitor.Device.c_str(), 1, shortRecord, 0), 0);
+  }
+  DisplayDeviceShortA record{};
+  record.cb = sizeof record;
+  for (const char* name : {"", "DP-9", "DP-1\\Monitor0"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(kde::EnumDisplayDevicesA(name, 0, &record, 0), 0);
+  }
+}
+
 }  // namespace

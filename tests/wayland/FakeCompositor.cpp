@@ -45,7 +45,8 @@
 //     "outputs": [
 //       { "name": "A",                     // absent or null: no name event
 //         "description": "", "make": "", "model": "",
-//         "serial_number": "",             // wlroots: sent when not empty
+//         "serial_number": "",             // sent when not empty
+//         "edid": "AP///////wA...",         // KDE: the edid event's base64 text; absent: none sent
 //         "physical_size": [520, 290],     // wlroots: millimetres; absent: not sent
 //         "enabled": true, "position": [0, 0], "transform": 0, "scale": 1.0,
 //         "current_mode": 0,               // index into modes; absent or null: none sent
@@ -166,6 +167,7 @@ void ReadFixture(const std::string& path, bool& wlroots, bool& kde) {
     output.Make = entry.value("make", "");
     output.Model = entry.value("model", "");
     output.SerialNumber = entry.value("serial_number", "");
+    output.Edid = Optional<std::string>(entry, "edid");
     if (entry.contains("physical_size")) {
       const nlohmann::json& size = entry["physical_size"];
       output.PhysicalSizeMm = {size[0].get<std::int32_t>(), size[1].get<std::int32_t>()};

@@ -23,7 +23,8 @@ struct FakeOutput {
   std::string Description;
   std::string Make;
   std::string Model;
-  std::string SerialNumber;  // wlroots only; empty: none sent
+  std::string SerialNumber;  // empty: none sent
+  std::optional<std::string> Edid;  // KDE: the edid event's base64 text; absent: none sent
   std::optional<std::pair<std::int32_t, std::int32_t>> PhysicalSizeMm;  // wlroots only; absent: none sent
   bool Enabled = true;
   std::int32_t X = 0;

@@ -1,7 +1,8 @@
 // The stand-in compositor's KDE output protocols: one kde_output_device_v2 global (version 2)
 // per output, kde_output_management_v2 (version 3), kde_output_order_v1, and
 // kde_primary_output_v1 when the fixture names a primary output. A device sends geometry,
-// name, its modes (size, refresh, preferred), current_mode, scale, enabled and done at bind;
+// name, edid and serial_number when the fixture has them, its modes (size, refresh,
+// preferred), current_mode, scale, enabled and done at bind;
 // an applied configuration sends every device's state and done again, then the order and
 // the primary output, then applied. Test tooling only.
 #include <algorithm>
@@ -66,6 +67,8 @@ void BindDevice(wl_client* client, void* data, std::uint32_t version, std::uint3
   kde_output_device_v2_send_geometry(binding.Device, output.X, output.Y, 0, 0, 0, output.Make.c_str(),
                                      output.Model.c_str(), output.Transform);
   if (version >= 2 && output.Name) kde_output_device_v2_send_name(binding.Device, output.Name->c_str());
+  if (output.Edid) kde_output_device_v2_send_edid(binding.Device, output.Edid->c_str());
+  if (!output.SerialNumber.empty()) kde_output_device_v2_send_serial_number(binding.Device, output.SerialNumber.c_str());
   for (std::size_t m = 0; m < output.Modes.size(); ++m) {
     const FakeMode& mode = output.Modes[m];
     wl_resource* resource = wl_resource_create(client, &kde_output_device_mode_v2_interface, 1, 0);

@@ -3,9 +3,14 @@
 #include "KdeDesk.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "../Console.h"
+#include "../ShownText.h"
+#include "../desktop/DeviceNames.h"
 #include "../desktop/DeviceRecord.h"
 #include "../desktop/Layout.h"
 #include "KdeState.h"
@@ -275,6 +280,154 @@ LONG SetPrimary(const OutputState& state, std::size_t target, bool test) {
   MarkStale();
   const OutputState* fresh = CurrentState();
   return fresh != nullptr && PrimaryDevice(*fresh) == int(target) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
+}
+
+namespace {
+
+void Refuse(const std::string& device, const std::string& reason) {
+  WriteStdErr(ModuleName() + ": " + ShownText(device) + " " + reason + ": nothing changed.\r\n");
+}
+
+// The mode as the request names it: 1920x1200, at 59.95 Hz when an exact rate is asked, at
+// 60 Hz when a whole one is.
+std::string ModeText(DWORD width, DWORD height, const DEVMODEA& request) {
+  char text[96];
+  std::int64_t milliHz = 0;
+  if (ExactRateAsked(request, milliHz)) {
+    const std::int64_t centiHz = CentiHz(milliHz);
+    std::snprintf(text, sizeof text, "%lux%lu at %lld.%02lld Hz", static_cast<unsigned long>(width),
+                  static_cast<unsigned long>(height), static_cast<long long>(centiHz / 100),
+                  static_cast<long long>(centiHz % 100));
+  } else if ((request.dmFields & DM_DISPLAYFREQUENCY) != 0) {
+    std::snprintf(text, sizeof text, "%lux%lu at %lu Hz", static_cast<unsigned long>(width),
+                  static_cast<unsigned long>(height), static_cast<unsigned long>(request.dmDisplayFrequency));
+  } else {
+    std::snprintf(text, sizeof text, "%lux%lu", static_cast<unsigned long>(width), static_cast<unsigned long>(height));
+  }
+  return text;
+}
+
+// Why ReadRequest refused the rotation, scale or depth asked.
+std::string RequestReason(const DEVMODEA& request) {
+  if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) {
+    return "shows " + std::to_string(BitsPerPixel) + " bits per pixel only, not " + std::to_string(request.dmBitsPerPel);
+  }
+  if ((request.dmFields & DM_DISPLAYORIENTATION) != 0 && request.dmDisplayOrientation > DMDO_270) {
+    return "has no rotation " + std::to_string(request.dmDisplayOrientation);
+  }
+  std::int64_t scaleMilli = 0;
+  ScaleAsked(request, scaleMilli);
+  return "cannot be given scale " + std::to_string(scaleMilli) + "/1000: KWin keeps scales in 120ths from 1/120";
+}
+
+// One staged device's entry in the configuration: off, or on with its mode, place, transform
+// and scale. A device that is on keeps what its record does not ask; one turned on needs a
+// size and a place. Every check is made here, before anything is sent.
+LONG PlanDevice(const OutputState& state, const StagedDevice& staged, std::size_t index, DeviceChange& change) {
+  const OutputDevice& device = state.Devices[index];
+  const DEVMODEA& request = staged.Mode.Mode;
+  change = {index};
+  if (TurnsOff(request)) {
+    change.Enable = 0;
+    return DISP_CHANGE_SUCCESSFUL;
+  }
+  DWORD orientation = DMDO_DEFAULT;
+  std::int32_t scaleSteps = 0;
+  if (const LONG refused = ReadRequest(device, request, orientation, scaleSteps); refused != DISP_CHANGE_SUCCESSFUL) {
+    Refuse(staged.Name, RequestReason(request));
+    return refused;
+  }
+  const Shape shape = ShapeOf(device, orientation, scaleSteps);
+  const OutputMode* current = CurrentMode(device);
+  const bool sizeAsked = (request.dmFields & (DM_PELSWIDTH | DM_PELSHEIGHT)) == (DM_PELSWIDTH | DM_PELSHEIGHT);
+  if (!sizeAsked && current == nullptr) {
+    Refuse(staged.Name, "is off and no size was asked to turn it on");
+    return DISP_CHANGE_FAILED;
+  }
+  const Size shown = current != nullptr ? OrientedSize(*current, shape.Transform) : Size{};
+  const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown.Width);
+  const DWORD height = (request.dmFields & DM_PELSHEIGHT) != 0 ? request.dmPelsHeight : DWORD(shown.Height);
+  // KWin's modes tell no interlacing: none of them is an interlaced one.
+  const bool interlaced = (request.dmFields & DM_DISPLAYFLAGS) != 0 && (request.dmDisplayFlags & DM_INTERLACED) != 0;
+  const std::int64_t keptMilliHz = current != nullptr ? current->RefreshMilliHz : KeptMilliHz(device);
+  const int chosen = interlaced ? -1 : ModeOfSize(device, width, height, shape.Transform, request, keptMilliHz);
+  if (chosen < 0) {
+    Refuse(staged.Name, "has no mode " + ModeText(width, height, request) + (interlaced ? " interlaced" : ""));
+    return DISP_CHANGE_BADMODE;
+  }
+  if ((request.dmFields & DM_POSITION) == 0 && !device.Enabled) {
+    Refuse(staged.Name, "is off and no place was asked to turn it on");
+    return DISP_CHANGE_FAILED;
+  }
+  const std::int32_t x = (request.dmFields & DM_POSITION) != 0 ? request.dmPosition.x : device.X;
+  const std::int32_t y = (request.dmFields & DM_POSITION) != 0 ? request.dmPosition.y : device.Y;
+  if (!LogicalRectAt(device.Modes[std::size_t(chosen)], shape.Transform, shape.Scale, x, y)) {
+    Refuse(staged.Name, "cannot be placed at " + std::to_string(x) + "," + std::to_string(y));
+    return DISP_CHANGE_FAILED;
+  }
+  change.Enable = 1;
+  change.Mode = chosen;
+  change.Moves = true, change.X = x, change.Y = y;
+  change.Transform = shape.Transform;
+  change.ScaleSteps = shape.ScaleSteps;
+  return DISP_CHANGE_SUCCESSFUL;
+}
+
+}  // namespace
+
+LONG MakeDesk(const OutputState& state, const StagedDesk& desk, bool test) {
+  std::vector<DeviceChange> changes;
+  std::optional<std::size_t> primary;
+  std::string primaryName;
+  for (const StagedDevice& staged : desk) {
+    const int found = staged.Name.empty() ? -1 : FindListedName(ListedNames(), staged.Name.c_str());
+    if (found < 0) {
+      Refuse(staged.Name, "is not connected");
+      return DISP_CHANGE_BADPARAM;
+    }
+    DeviceChange change;
+    if (const LONG refused = PlanDevice(state, staged, std::size_t(found), change); refused != DISP_CHANGE_SUCCESSFUL) {
+      return refused;
+    }
+    if (staged.Primary) primary = std::size_t(found), primaryName = staged.Name;
+    changes.push_back(change);
+  }
+  // What is on afterwards: what the desk turns on, and what it leaves on.
+  const auto onAfter = [&](std::size_t device) {
+    const auto entry = std::find_if(changes.begin(), changes.end(),
+                                    [device](const DeviceChange& change) { return change.Device == device; });
+    return entry != changes.end() ? entry->Enable == 1 : state.Devices[device].Enabled;
+  };
+  // KWin's output order: the primary staged first, the others on in the order they had, then
+  // those the desk turns on in the order staged.
+  std::vector<std::size_t> order;
+  if (primary) order.push_back(*primary);
+  for (std::size_t device : EnabledOrder(state)) {
+    if (onAfter(device) && std::find(order.begin(), order.end(), device) == order.end()) order.push_back(device);
+  }
+  for (const DeviceChange& change : changes) {
+    if (change.Enable == 1 && std::find(order.begin(), order.end(), change.Device) == order.end()) {
+      order.push_back(change.Device);
+    }
+  }
+  if (order.empty()) {
+    WriteStdErr(ModuleName() + ": every display would be off: nothing changed.\r\n");
+    return DISP_CHANGE_FAILED;
+  }
+  if (primary && !onAfter(*primary)) {
+    Refuse(primaryName, "cannot be the primary display and off");
+    return DISP_CHANGE_FAILED;
+  }
+  // Without set_priority (management version 3) KWin cannot be told the primary within the
+  // configuration: no desk that names one is sent half-made.
+  if (primary && state.ManagementVersion < 3) {
+    WriteStdErr(ModuleName() + ": this KWin cannot set the primary display with the rest of a desk: nothing changed.\r\n");
+    return DISP_CHANGE_FAILED;
+  }
+  // KWin has no test of a configuration: every check above is the test.
+  if (test) return DISP_CHANGE_SUCCESSFUL;
+  AddPriorities(state, order, changes);
+  return ResultOf(ApplyChanges(changes));
 }
 
 }  // namespace kde

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "../DisplayService.h"
+#include "../desktop/StagedDesk.h"
 #include "KdeOutputs.h"
 
 namespace kde {
@@ -29,5 +30,11 @@ LONG TurnOff(const OutputState& state, std::size_t target, bool test);
 LONG TurnOn(const OutputState& state, std::size_t target, const DEVMODEA& request, bool test);
 
 LONG SetPrimary(const OutputState& state, std::size_t target, bool test);
+
+// Every staged device's mode, place, rotation, scale and on or off, and the output order with
+// the staged primary first, as one configuration applied once. With test, every check and
+// nothing sent: KWin has no test of a configuration. No layout rule: the places are the
+// caller's. A refusal says why on standard error and sends nothing.
+LONG MakeDesk(const OutputState& state, const StagedDesk& desk, bool test);
 
 }  // namespace kde

@@ -5,10 +5,15 @@
 #include "KdeDisplay.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "../Console.h"
+#include "../desktop/DeviceNames.h"
 #include "../desktop/DeviceRecord.h"
+#include "../desktop/MonitorRecord.h"
 #include "KdeDesk.h"
 #include "KdeOutputs.h"
 #include "KdeState.h"
@@ -31,14 +36,43 @@ void FillMode(DEVMODEA& record, const OutputMode& mode, std::int32_t transform, 
                   (current ? MODE_DETAIL_CURRENT : 0) | (mode.Preferred ? MODE_DETAIL_PREFERRED : 0));
 }
 
+// What KWin tells of a monitor when it knows nothing: an empty text, "unknown" in any case, and
+// for a serial an EDID serial number of zero as text.
+bool Placeholder(std::string_view text, bool serial) {
+  const auto lower = [](unsigned char c) { return char(std::tolower(c)); };
+  std::string folded;
+  std::transform(text.begin(), text.end(), std::back_inserter(folded), lower);
+  if (folded.empty() || folded == "unknown") return true;
+  return serial && folded.find_first_not_of('0', folded.starts_with("0x") ? 2 : 0) == std::string::npos;
+}
+
+// The monitor on the output: its EDID where KWin hands one over; else the make and model of
+// its geometry and its serial_number, placeholders left out. Connector is the output's name.
+MonitorIdentity IdentityOf(const OutputDevice& output) {
+  MonitorIdentity identity;
+  identity.Connector = output.Name;
+  if (ReadEdidIdentity(output.Edid, identity)) return identity;
+  if (!Placeholder(output.Make, false)) identity.Make = output.Make;
+  if (!Placeholder(output.Model, false)) identity.Model = output.Model;
+  if (!Placeholder(output.SerialNumber, true)) identity.Serial = output.SerialNumber;
+  return identity;
+}
+
 }  // namespace
 
 bool Available() { return Offered(); }
 
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD) {
-  // A named device would ask for the monitors behind it; a KWin output is one already.
-  if (device != nullptr || record == nullptr) return 0;
+  if (record == nullptr) return 0;
   const OutputState* state = CurrentState();
+  // A listed device's monitor: every KWin output drives one, device number 0.
+  if (device != nullptr) {
+    const int index = state != nullptr && device[0] != '\0' ? FindListedName(ListedNames(), device) : -1;
+    if (index < 0 || deviceNumber != 0) return 0;
+    const OutputDevice& output = state->Devices[std::size_t(index)];
+    FillMonitorRecord(*record, device, IdentityOf(output), output.Enabled, "kde");
+    return 1;
+  }
   if (state == nullptr || deviceNumber >= state->Devices.size()) return 0;
   const OutputDevice& output = state->Devices[deviceNumber];
   DWORD stateFlags = 0;
@@ -96,10 +130,12 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
   return result;
 }
 
-// Several devices in one configuration are not taken yet: refused, nothing sent.
-LONG ChangeDesk(const StagedDesk&, bool) {
-  WriteStdErr("This desktop cannot yet change several displays in one configuration: nothing changed.\r\n");
-  return DISP_CHANGE_BADPARAM;
+LONG ChangeDesk(const StagedDesk& desk, bool test) {
+  const OutputState* state = CurrentState();
+  if (state == nullptr) return DISP_CHANGE_FAILED;
+  const LONG result = MakeDesk(*state, desk, test);
+  if (!test) MarkStale();
+  return result;
 }
 
 }  // namespace kde

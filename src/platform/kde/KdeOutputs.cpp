@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "../wayland/WaylandClient.h"
 #include "../wayland/WaylandConnection.h"
@@ -121,6 +122,37 @@ void OnName(void* data, kde_output_device_v2*, const char* name) {
   DeviceOf(data).Record.Name = name != nullptr ? name : "";
 }
 
+void OnSerialNumber(void* data, kde_output_device_v2*, const char* serial) {
+  DeviceOf(data).Record.SerialNumber = serial != nullptr ? serial : "";
+}
+
+// The edid event carries the EDID as base64 text (RFC 4648, with its padding). Text that is
+// not base64 gives no bytes: the monitor is then known by its make, model and serial alone.
+std::vector<std::uint8_t> DecodeBase64(std::string_view text) {
+  static constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t bits = 0;
+  int held = 0;
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == '=') --end;
+  if (text.size() - end > 2) return {};
+  for (const char c : text.substr(0, end)) {
+    const std::size_t value = Alphabet.find(c);
+    if (value == std::string_view::npos) return {};
+    bits = ((bits << 6) | std::uint32_t(value)) & 0x3FFF;  // never more than 13 bits held
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes.push_back(std::uint8_t(bits >> held));
+    }
+  }
+  return bytes;
+}
+
+void OnEdid(void* data, kde_output_device_v2*, const char* raw) {
+  DeviceOf(data).Record.Edid = DecodeBase64(raw != nullptr ? raw : "");
+}
+
 void IgnoreString(void*, kde_output_device_v2*, const char*) {}
 void IgnoreNumber(void*, kde_output_device_v2*, std::uint32_t) {}
 
@@ -132,10 +164,10 @@ const kde_output_device_v2_listener DeviceListener = [] {
   listener.mode = OnMode;
   listener.done = OnDone;
   listener.scale = OnScale;
-  listener.edid = IgnoreString;
+  listener.edid = OnEdid;
   listener.enabled = OnEnabled;
   listener.uuid = IgnoreString;
-  listener.serial_number = IgnoreString;
+  listener.serial_number = OnSerialNumber;
   listener.eisa_id = IgnoreString;
   listener.capabilities = IgnoreNumber;
   listener.overscan = IgnoreNumber;

@@ -20,8 +20,10 @@ struct OutputMode {
 
 struct OutputDevice {
   std::string Name;  // `name` (device version 2), bytes as sent; empty before it
-  std::string Make;
+  std::string Make;   // geometry's make and model, as sent
   std::string Model;
+  std::string SerialNumber;        // serial_number, as sent; empty when none came
+  std::vector<std::uint8_t> Edid;  // edid, decoded from its base64; empty when KWin has none
   bool Enabled = false;
   std::int32_t X = 0;  // position in the compositor's logical space
   std::int32_t Y = 0;

@@ -12,7 +12,7 @@ namespace kde {
 namespace {
 
 const OutputState* State = nullptr;
-std::vector<std::string> ListedNames;
+std::vector<std::string> Names;
 // Read again at the next query: at the start and after each change. A read that failed is
 // not repeated: the connection counts as lost for the run.
 bool StateStale = true;
@@ -23,11 +23,11 @@ const OutputState* CurrentState() {
   if (StateStale) {
     State = ReadOutputs();
     StateStale = false;
-    ListedNames.clear();
+    Names.clear();
     if (State != nullptr) {
       std::vector<std::string> names;
       for (const OutputDevice& device : State->Devices) names.push_back(device.Name);
-      ListedNames = ListedDeviceNames(names);
+      Names = ListedDeviceNames(names);
     }
   }
   return State;
@@ -35,7 +35,9 @@ const OutputState* CurrentState() {
 
 void MarkStale() { StateStale = true; }
 
-const std::string& ListedName(std::size_t device) { return ListedNames[device]; }
+const std::vector<std::string>& ListedNames() { return Names; }
+
+const std::string& ListedName(std::size_t device) { return Names[device]; }
 
 bool Listed(const OutputMode& mode) { return mode.Width > 0 && mode.Height > 0 && mode.RefreshMilliHz >= 0; }
 
@@ -105,7 +107,7 @@ int PrimaryDevice(const OutputState& state) {
 
 int FindNamedDevice(const OutputState& state, LPCSTR deviceName) {
   if (deviceName == nullptr || deviceName[0] == '\0') return PrimaryDevice(state);
-  return FindListedName(ListedNames, deviceName);
+  return FindListedName(Names, deviceName);
 }
 
 std::vector<std::size_t> EnabledOrder(const OutputState& state) {

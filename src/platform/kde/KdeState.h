@@ -24,6 +24,8 @@ constexpr DWORD BitsPerPixel = 32;
 const OutputState* CurrentState();
 // Whatever KWin now holds is read afresh at the next query: at the start and after a change.
 void MarkStale();
+// The names the devices of the current state are listed under, in their order.
+const std::vector<std::string>& ListedNames();
 // The name the device at that index of the current state is listed under.
 const std::string& ListedName(std::size_t device);
 
