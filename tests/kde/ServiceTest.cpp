@@ -243,4 +243,58 @@ TEST_F(KdeService, MonitorBehindEachDevice) {
   }
 }
 
+// Staged desks that cannot be made: each refused whole, tested or not, with nothing sent.
+TEST_F(KdeService, StagedDesksThatCannotBeMadeSendNothing) {
+  const auto staged = [](const std::string& device, DWORD width, DWORD height, std::int64_t milliHz, bool primary = false) {
+    StagedDevice place{device, {}, primary};
+    DEVMODEA& mode = place.Mode.Mode;
+    mode.dmSize = sizeof(DEVMODEA);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_POSITION;
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    if (milliHz != 0) {
+      mode.dmFields |= DM_DISPLAYFREQUENCY;
+      mode.dmDisplayFrequency = DWORD((milliHz + 500) / 1000);
+      mode.dmDriverExtra = sizeof(DisplayModeDetails);
+      place.Mode.Details.RefreshMilliHz = DWORD(milliHz);
+      place.Mode.Details.Flags = MODE_DETAIL_EXACT_RATE;
+    }
+    return place;
+  };
+  const auto interlaced = [&](StagedDevice place) {
+    place.Mode.Mode.dmFields |= DM_DISPLAYFLAGS;
+    place.Mode.Mode.dmDisplayFlags = DM_INTERLACED;
+    return place;
+  };
+  const auto at = [](StagedDevice place, LONG x, LONG y) {
+    place.Mode.Mode.dmPosition = {x, y};
+    return place;
+  };
+  const struct {
+    std::string Why;
+    StagedDesk Desk;
+    LONG Result;
+  } cases[] = {
+      {"a size the device lacks", {staged("Virtual-8", 1024, 768, 0), staged("Virtual-9", 800, 600, 0)},
+       DISP_CHANGE_BADMODE},
+      // DP-1's one mode is 59.5 Hz: 59.49 is not it, nor is 60.
+      {"an exact rate 0.01 Hz off", {staged("DP-1", 1024, 768, 59490), staged("Virtual-9", 1024, 768, 0)},
+       DISP_CHANGE_BADMODE},
+      {"an interlaced mode", {interlaced(staged("Virtual-9", 1024, 768, 60000)), staged("Virtual-8", 1024, 768, 0)},
+       DISP_CHANGE_BADMODE},
+      {"a place past the 32-bit range",
+       {at(staged("Virtual-9", 1024, 768, 0), Int32Max - 10, 0), staged("Virtual-8", 1024, 768, 0)},
+       DISP_CHANGE_FAILED},
+      {"a name no device has", {staged("Virtual-9", 1024, 768, 0), staged("DP-9", 1024, 768, 0)}, DISP_CHANGE_BADPARAM},
+      {"the primary turned off", {staged("Virtual-9", 0, 0, 0, true), staged("Virtual-8", 1024, 768, 0)},
+       DISP_CHANGE_FAILED},
+  };
+  for (const auto& change : cases) {
+    SCOPED_TRACE(change.Why);
+    EXPECT_EQ(kde::ChangeDesk(change.Desk, true), change.Result);
+    EXPECT_EQ(kde::ChangeDesk(change.Desk, false), change.Result);
+  }
+  EXPECT_EQ(Compositor->RequestsOf("kde_output_management_v2."), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -6,11 +6,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "FakeCompositorRun.h"
 #include "KdeFixtures.h"
 #include "Process.h"
+#include "JsonDocument.h"
 #include "Sim.h"
 
 namespace {
@@ -470,3 +474,150 @@ TEST(KdeStandIn, TurningOffRefusedByKwin) {
 }
 
 }  // namespace
+
+namespace profiles {
+
+// The three monitors of Desk(), each known another way: DP-1 by its EDID, HDMI-A-1 by make,
+// model and serial_number, DP-2 by KWin's placeholders only; DP-1's make and model differ from
+// its EDID's, so the listing shows which one was read.
+json KnownDesk() {
+  json desk = Desk();
+  desk["outputs"][0]["edid"] = DellEdid;
+  desk["outputs"][1]["make"] = "Samsung Electric Company";
+  desk["outputs"][1]["model"] = "S24R65x";
+  desk["outputs"][1]["serial_number"] = "H4ZN900123";
+  desk["outputs"][1]["edid"] = "";
+  desk["outputs"][2]["make"] = "unknown";
+  desk["outputs"][2]["model"] = "Unknown";
+  desk["outputs"][2]["serial_number"] = "0x00000000";
+  desk["outputs"][2]["edid"] = "not base64!";
+  return desk;
+}
+
+// The monitor object of each device in the profile /S wrote.
+std::map<std::string, json> SavedMonitors(const FakeCompositorRun& compositor, const TempFolder& folder) {
+  const std::string path = folder.File("desk.json");
+  const RunResult save = RunOn(compositor, {"/S" + path});
+  EXPECT_EQ(save.ExitCode, 0) << save.Out << save.Err;
+  std::map<std::string, json> monitors;
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(ProfileDocumentProblem(text), "") << text;
+  const json profile = json::parse(text);
+  for (const json& device : profile["devices"]) {
+    monitors[device["name"].get<std::string>()] = device["monitor"];
+  }
+  return monitors;
+}
+
+TEST(KdeStandInProfile, SavesTheMonitorEachOutputDrives) {
+  const FakeCompositorRun compositor(KnownDesk());
+  const TempFolder folder;
+  const std::map<std::string, json> monitors = SavedMonitors(compositor, folder);
+  ASSERT_EQ(monitors.size(), 3u);
+  EXPECT_EQ(monitors.at("DP-1"), json::parse(R"({"connector": "DP-1", "vendor": "DEL", "vendor_name": "Dell Inc.",
+      "model": "DELL U2415", "product_code": 41191, "serial": "7MT0167B2YNL"})"));
+  EXPECT_EQ(monitors.at("HDMI-A-1").value("model", ""), "S24R65x");
+  EXPECT_EQ(monitors.at("HDMI-A-1").value("serial", ""), "H4ZN900123");
+  EXPECT_FALSE(monitors.at("HDMI-A-1").contains("product_code"));
+  EXPECT_EQ(monitors.at("DP-2"), json::parse(R"({"connector": "DP-2"})"));
+  // Reading a monitor sends nothing.
+  EXPECT_EQ(compositor.RequestsOf("kde_output_management_v2."), std::vector<std::string>{});
+}
+
+// The saved desk changed: DP-1 to 1920x1080 at 50 Hz, HDMI-A-1 to 1024x768 at 75.03 Hz turned
+// and at scale 1.25, DP-2 primary at the origin and DP-1 beside it.
+json Changed(json profile) {
+  for (json& device : profile["devices"]) {
+    const std::string name = device["name"];
+    if (name == "DP-1") {
+      device["mode"] = {{"width", 1920}, {"height", 1080}, {"refresh_mhz", 50000}, {"interlaced", false}};
+      device["position"] = {{"x", 1024}, {"y", 0}};
+      device["primary"] = false;
+    } else if (name == "HDMI-A-1") {
+      // A profile gives the mode's own size: turned, this 1024x768 mode shows as 768x1024.
+      device["mode"] = {{"width", 1024}, {"height", 768}, {"refresh_mhz", 75029}, {"interlaced", false}};
+      device["rotation"] = 90;
+      device["scale"] = 1.25;
+      device["position"] = {{"x", 2944}, {"y", 0}};
+    } else {
+      device["position"] = {{"x", 0}, {"y", 0}};
+      device["primary"] = true;
+    }
+  }
+  return profile;
+}
+
+TEST(KdeStandInProfile, LoadIsOneConfigurationAndTestSendsNone) {
+  const FakeCompositorRun compositor(KnownDesk());
+  const TempFolder folder;
+  const std::string path = folder.File("desk.json");
+  ASSERT_EQ(RunOn(compositor, {"/S" + path}).ExitCode, 0);
+  WriteFile(path, Changed(json::parse(ReadFile(path))).dump(2));
+  const std::string before = RunOn(compositor, {"/J"}).Out;
+
+  const RunResult tested = RunOn(compositor, {"/T", "/L" + path});
+  EXPECT_EQ(tested.ExitCode, 0) << tested.Out << tested.Err;
+  EXPECT_EQ(compositor.RequestsOf("kde_output_management_v2."), std::vector<std::string>{});
+  EXPECT_EQ(RunOn(compositor, {"/J"}).Out, before);
+
+  const RunResult loaded = RunOn(compositor, {"/L" + path});
+  EXPECT_EQ(loaded.ExitCode, 0) << loaded.Out << loaded.Err;
+  EXPECT_EQ(compositor.RequestsOf("kde_output_management_v2.").size(), 1u);
+  const std::vector<std::string> sent = Configurations(compositor);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), Apply), 1);
+  // Every device of the desk named whole in it, DP-2 first in KWin's order; the scale as the
+  // 120ths KWin keeps (1.25 is 150 of them, which wl_fixed holds exactly).
+  for (const std::string& expected :
+       {Mode("DP-1", 1), Position("DP-1", 1024, 0), Mode("HDMI-A-1", 1), Request("transform", "HDMI-A-1", 3),
+        Request("scale", "HDMI-A-1", 1.25), Position("HDMI-A-1", 2944, 0), Position("DP-2", 0, 0),
+        Priority("DP-2", 1), Priority("DP-1", 2), Priority("HDMI-A-1", 3)}) {
+    EXPECT_NE(std::find(sent.begin(), sent.end(), expected), sent.end()) << expected;
+  }
+  EXPECT_EQ(Placements(RunOn(compositor, {"/J"})),
+            (std::vector<std::string>{"DP-1 on 1920x1080 +1024+0 rotation 0 scale 1.0 logical 1920x1080",
+                                      "HDMI-A-1 on 768x1024 +2944+0 rotation 90 scale 1.25 logical 614x819",
+                                      "DP-2 on 1024x768 +0+0 rotation 0 scale 1.0 logical 1024x768"}));
+  EXPECT_EQ(PrimaryListed(RunOn(compositor, {}).Out), "2");
+}
+
+// A profile KWin cannot show is refused before anything is sent: a mode an output lacks, an
+// exact rate 0.01 Hz off the one it has, an interlaced mode (which the listing already rules
+// out), a scale below KWin's step (which only the service knows).
+TEST(KdeStandInProfile, RefusedProfilesSendNothing) {
+  struct Case {
+    std::string Device;
+    json Member;
+    std::string Reason;
+  };
+  const Case cases[] = {
+      {"HDMI-A-1", {"mode", {{"width", 1920}, {"height", 1080}, {"refresh_mhz", 60000}, {"interlaced", false}}},
+       "HDMI-A-1 lists no mode 1920x1080 at 60.00 Hz"},
+      {"DP-1", {"mode", {{"width", 1920}, {"height", 1080}, {"refresh_mhz", 50010}, {"interlaced", false}}},
+       "DP-1 lists no mode 1920x1080 at 50.01 Hz"},
+      {"DP-2", {"mode", {{"width", 1024}, {"height", 768}, {"refresh_mhz", 60000}, {"interlaced", true}}},
+       "DP-2 lists no mode 1024x768 interlaced at 60.00 Hz"},
+      {"DP-2", {"scale", 0.001}, "DP-2 cannot be given scale"},
+  };
+  for (const Case& refusal : cases) {
+    SCOPED_TRACE(refusal.Reason);
+    const FakeCompositorRun compositor(KnownDesk());
+    const TempFolder folder;
+    const std::string path = folder.File("desk.json");
+    ASSERT_EQ(RunOn(compositor, {"/S" + path}).ExitCode, 0);
+    json profile = Changed(json::parse(ReadFile(path)));
+    for (json& device : profile["devices"]) {
+      if (device["name"] == refusal.Device) device[refusal.Member[0].get<std::string>()] = refusal.Member[1];
+    }
+    WriteFile(path, profile.dump(2));
+    const std::string before = RunOn(compositor, {"/J"}).Out;
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/T", "/L" + path}, {"/L" + path}}) {
+      const RunResult run = RunOn(compositor, arguments);
+      EXPECT_NE(run.ExitCode, 0) << run.Out;
+      EXPECT_NE(run.Err.find(refusal.Reason), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(compositor.RequestsOf("kde_output_management_v2."), std::vector<std::string>{});
+    EXPECT_EQ(RunOn(compositor, {"/J"}).Out, before);
+  }
+}
+
+}  // namespace profiles

@@ -3,6 +3,7 @@
 #include "KdeDesk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -361,7 +362,9 @@ LONG PlanDevice(const OutputState& state, const StagedDevice& staged, std::size_
   }
   const std::int32_t x = (request.dmFields & DM_POSITION) != 0 ? request.dmPosition.x : device.X;
   const std::int32_t y = (request.dmFields & DM_POSITION) != 0 ? request.dmPosition.y : device.Y;
-  if (!LogicalRectAt(device.Modes[std::size_t(chosen)], shape.Transform, shape.Scale, x, y)) {
+  const std::optional<LayoutRect> rect = LogicalRectAt(device.Modes[std::size_t(chosen)], shape.Transform, shape.Scale, x, y);
+  // The whole device must lie within KWin's 32-bit logical space.
+  if (!rect || std::int64_t(x) + rect->Width > INT32_MAX || std::int64_t(y) + rect->Height > INT32_MAX) {
     Refuse(staged.Name, "cannot be placed at " + std::to_string(x) + "," + std::to_string(y));
     return DISP_CHANGE_FAILED;
   }
