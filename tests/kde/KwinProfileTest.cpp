@@ -46,7 +46,8 @@ TEST(KwinProfile, SavedDeskComesBackAfterKscreenDoctorChangedIt) {
 
   const RunResult loaded = RunTavelon(session, {"/L" + path});
   EXPECT_EQ(loaded.ExitCode, 0) << loaded.Out << loaded.Err;
-  EXPECT_EQ(json::parse(session.KscreenDoctorJson()), json::parse(saved));
+  const json after = json::parse(session.KscreenDoctorJson());
+  EXPECT_EQ(after, json::parse(saved)) << json::diff(json::parse(saved), after).dump();
 }
 
 TEST(KwinProfile, ProfileWithAModeAnOutputLacksChangesNothing) {
@@ -67,7 +68,7 @@ TEST(KwinProfile, ProfileWithAModeAnOutputLacksChangesNothing) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/T", "/L" + path}, {"/L" + path}}) {
     const RunResult run = RunTavelon(session, arguments);
     EXPECT_NE(run.ExitCode, 0) << run.Out;
-    EXPECT_NE(run.Err.find("Virtual-2 has no mode 1920x1080"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("Virtual-2 lists no mode 1920x1080 at 60.00 Hz"), std::string::npos) << run.Err;
     EXPECT_EQ(session.KscreenDoctorJson(), before);
   }
 }

@@ -401,17 +401,19 @@ LONG MakeDesk(const OutputState& state, const StagedDesk& desk, bool test) {
                                     [device](const DeviceChange& change) { return change.Device == device; });
     return entry != changes.end() ? entry->Enable == 1 : state.Devices[device].Enabled;
   };
-  // KWin's output order: the primary staged first, the others on in the order they had, then
-  // those the desk turns on in the order staged.
+  // KWin's output order: the primary staged first, then the devices the desk puts on in the
+  // order staged (a profile stages them in the order it lists them, so its order comes back
+  // whatever another client made of KWin's since), then the others on in the order they had.
   std::vector<std::size_t> order;
-  if (primary) order.push_back(*primary);
-  for (std::size_t device : EnabledOrder(state)) {
-    if (onAfter(device) && std::find(order.begin(), order.end(), device) == order.end()) order.push_back(device);
-  }
+  const auto add = [&order](std::size_t device) {
+    if (std::find(order.begin(), order.end(), device) == order.end()) order.push_back(device);
+  };
+  if (primary) add(*primary);
   for (const DeviceChange& change : changes) {
-    if (change.Enable == 1 && std::find(order.begin(), order.end(), change.Device) == order.end()) {
-      order.push_back(change.Device);
-    }
+    if (change.Enable == 1) add(change.Device);
+  }
+  for (std::size_t device : EnabledOrder(state)) {
+    if (onAfter(device)) add(device);
   }
   if (order.empty()) {
     WriteStdErr(ModuleName() + ": every display would be off: nothing changed.\r\n");
