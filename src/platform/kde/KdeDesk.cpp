@@ -401,6 +401,10 @@ LONG MakeDesk(const OutputState& state, const StagedDesk& desk, bool test) {
                                     [device](const DeviceChange& change) { return change.Device == device; });
     return entry != changes.end() ? entry->Enable == 1 : state.Devices[device].Enabled;
   };
+  if (primary && !onAfter(*primary)) {
+    Refuse(primaryName, "cannot be the primary display and off");
+    return DISP_CHANGE_FAILED;
+  }
   // KWin's output order: the primary staged first, then the devices the desk puts on in the
   // order staged (a profile stages them in the order it lists them, so its order comes back
   // whatever another client made of KWin's since), then the others on in the order they had.
@@ -417,10 +421,6 @@ LONG MakeDesk(const OutputState& state, const StagedDesk& desk, bool test) {
   }
   if (order.empty()) {
     WriteStdErr(ModuleName() + ": every display would be off: nothing changed.\r\n");
-    return DISP_CHANGE_FAILED;
-  }
-  if (primary && !onAfter(*primary)) {
-    Refuse(primaryName, "cannot be the primary display and off");
     return DISP_CHANGE_FAILED;
   }
   // Without set_priority (management version 3) KWin cannot be told the primary within the
