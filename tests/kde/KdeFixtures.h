@@ -53,9 +53,9 @@ constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 
 // Fifty outputs, the first eight of them hostile: no name, an empty name, a name twice,
-// control characters, EDID texts that are no EDID or no base64, modes that fit no record, sizes and refresh at the 32-bit limits, an
-// output at the far edge of the 32-bit range, a transform and a scale KWin never sends; the
-// rest plain 1024x768 outputs in a row below.
+// control characters, EDID texts that are no EDID or no base64, modes that fit no record,
+// sizes and refresh at the 32-bit limits, an output at the far edge of the 32-bit range, a
+// transform and a scale KWin never sends; the rest plain 1024x768 outputs in a row below.
 inline nlohmann::json Hostile() {
   nlohmann::json outputs = {
       {{"position", {0, 0}}, {"current_mode", 0}, {"modes", {ModeOf(1024, 768, 60000)}}},

@@ -245,7 +245,8 @@ TEST_F(KdeService, MonitorBehindEachDevice) {
 
 // Staged desks that cannot be made: each refused whole, tested or not, with nothing sent.
 TEST_F(KdeService, StagedDesksThatCannotBeMadeSendNothing) {
-  const auto staged = [](const std::string& device, DWORD width, DWORD height, std::int64_t milliHz, bool primary = false) {
+  const auto staged = [](const std::string& device, DWORD width, DWORD height, std::int64_t milliHz,
+                         bool primary = false) {
     StagedDevice place{device, {}, primary};
     DEVMODEA& mode = place.Mode.Mode;
     mode.dmSize = sizeof(DEVMODEA);

@@ -68,7 +68,9 @@ void BindDevice(wl_client* client, void* data, std::uint32_t version, std::uint3
                                      output.Model.c_str(), output.Transform);
   if (version >= 2 && output.Name) kde_output_device_v2_send_name(binding.Device, output.Name->c_str());
   if (output.Edid) kde_output_device_v2_send_edid(binding.Device, output.Edid->c_str());
-  if (!output.SerialNumber.empty()) kde_output_device_v2_send_serial_number(binding.Device, output.SerialNumber.c_str());
+  if (!output.SerialNumber.empty()) {
+    kde_output_device_v2_send_serial_number(binding.Device, output.SerialNumber.c_str());
+  }
   for (std::size_t m = 0; m < output.Modes.size(); ++m) {
     const FakeMode& mode = output.Modes[m];
     wl_resource* resource = wl_resource_create(client, &kde_output_device_mode_v2_interface, 1, 0);

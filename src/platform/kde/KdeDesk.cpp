@@ -311,7 +311,8 @@ std::string ModeText(DWORD width, DWORD height, const DEVMODEA& request) {
 // Why ReadRequest refused the rotation, scale or depth asked.
 std::string RequestReason(const DEVMODEA& request) {
   if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) {
-    return "shows " + std::to_string(BitsPerPixel) + " bits per pixel only, not " + std::to_string(request.dmBitsPerPel);
+    return "shows " + std::to_string(BitsPerPixel) + " bits per pixel only, not " +
+           std::to_string(request.dmBitsPerPel);
   }
   if ((request.dmFields & DM_DISPLAYORIENTATION) != 0 && request.dmDisplayOrientation > DMDO_270) {
     return "has no rotation " + std::to_string(request.dmDisplayOrientation);
@@ -362,7 +363,8 @@ LONG PlanDevice(const OutputState& state, const StagedDevice& staged, std::size_
   }
   const std::int32_t x = (request.dmFields & DM_POSITION) != 0 ? request.dmPosition.x : device.X;
   const std::int32_t y = (request.dmFields & DM_POSITION) != 0 ? request.dmPosition.y : device.Y;
-  const std::optional<LayoutRect> rect = LogicalRectAt(device.Modes[std::size_t(chosen)], shape.Transform, shape.Scale, x, y);
+  const std::optional<LayoutRect> rect =
+      LogicalRectAt(device.Modes[std::size_t(chosen)], shape.Transform, shape.Scale, x, y);
   // The whole device must lie within KWin's 32-bit logical space.
   if (!rect || std::int64_t(x) + rect->Width > INT32_MAX || std::int64_t(y) + rect->Height > INT32_MAX) {
     Refuse(staged.Name, "cannot be placed at " + std::to_string(x) + "," + std::to_string(y));
@@ -426,7 +428,8 @@ LONG MakeDesk(const OutputState& state, const StagedDesk& desk, bool test) {
   // Without set_priority (management version 3) KWin cannot be told the primary within the
   // configuration: no desk that names one is sent half-made.
   if (primary && state.ManagementVersion < 3) {
-    WriteStdErr(ModuleName() + ": this KWin cannot set the primary display with the rest of a desk: nothing changed.\r\n");
+    WriteStdErr(ModuleName() +
+                ": this KWin cannot set the primary display with the rest of a desk: nothing changed.\r\n");
     return DISP_CHANGE_FAILED;
   }
   // KWin has no test of a configuration: every check above is the test.
