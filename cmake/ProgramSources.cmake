@@ -22,6 +22,7 @@ set(TAVELON_CORE
   ${CMAKE_CURRENT_LIST_DIR}/../src/ProfileFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/ProfileReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/DeskState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/DeskRequests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/Monitors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/Pairing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/Vendors.cpp
