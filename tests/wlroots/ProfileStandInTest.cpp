@@ -94,18 +94,22 @@ TEST(WlrootsProfile, SavesEachHeadsMonitor) {
   }
 }
 
-// Save; change two monitors' sizes and rates, turn one, scale another, move the primary; then
-// /T /L tests the saved desk as one configuration and changes nothing, and /L makes it with
-// one apply: wlr-randr shows what it showed at save time.
+// Saved with B turned a quarter (transform 270); then two monitors' sizes and rates changed,
+// B turned back, C scaled, the primary moved. /T /L tests the saved desk as one configuration
+// and changes nothing, and /L makes it with one apply: wlr-randr shows what it showed at save
+// time.
 TEST(WlrootsProfile, RoundTripInOneConfiguration) {
-  const FakeCompositorRun compositor(ThreeMonitors());
+  nlohmann::json fixture = ThreeMonitors();
+  fixture["outputs"][1]["transform"] = 3;
+  fixture["outputs"][2]["position"] = {1624, 0};
+  const FakeCompositorRun compositor(fixture);
   const WaylandSession session{compositor.RuntimeDir, compositor.Socket};
   const TempFolder folder;
   const std::string path = folder.File("desk.json");
   const Desk saved = ReadDesk(session);
   ASSERT_EQ(RunOn(session, TAVELON_PATH, {"/S" + path}).ExitCode, 0);
   for (const std::vector<std::string>& change :
-       {std::vector<std::string>{"/D0", "/X800", "/Y600", "/F59.94"}, {"/D1", "/X1024", "/Y1280", "/R90"},
+       {std::vector<std::string>{"/D0", "/X800", "/Y600", "/F59.94"}, {"/D1", "/X1280", "/Y1024", "/R0"},
         {"/D2", "/Z1.25"}, {"/P1"}}) {
     const RunResult run = RunOn(session, TAVELON_PATH, change);
     ASSERT_NE(run.Out.find("Successful"), std::string::npos) << change[0] << "\n" << run.Out << run.Err;

@@ -380,16 +380,19 @@ std::map<std::string, std::string> SwayProfileView(const SwaySession& sway) {
   return outputs;
 }
 
-// A profile saved with two outputs scaled (1.25 and 1.5), then the desk changed (one output
-// turned, the scales changed, the primary moved): /T /L changes nothing, /L brings back what
-// sway showed at save time. A headless output lists only its current size, so the sizes stay.
+// A profile saved with two outputs scaled (1.25 and 1.5), one of them turned; then the desk
+// changed (turned back, the scales changed, the primary moved): /T /L changes nothing, /L
+// brings back what sway showed at save time. A headless output lists only its current size,
+// so the sizes stay.
 TEST(Sway, ProfileSavedAndLoaded) {
   const SwaySession sway(3);
   const std::map<std::string, std::string> heads = WlrRandrHeads(sway.Run("/usr/bin/wlr-randr", {}).Out);
   if (heads.at("HEADLESS-1") == "off") GTEST_SKIP() << "this sway (1.7) reports its headless heads off";
-  // 800x600 at 1.25 is 640 wide; 1280x720 at 1.5 is 853.
-  ASSERT_EQ(sway.Run("/usr/bin/swaymsg", {"output", "HEADLESS-2", "scale", "1.25", "pos", "1024", "0"}).ExitCode, 0);
-  ASSERT_EQ(sway.Run("/usr/bin/swaymsg", {"output", "HEADLESS-3", "scale", "1.5", "pos", "1664", "0"}).ExitCode, 0);
+  // 800x600 turned at 1.25 is 480 wide; 1280x720 at 1.5 is 853.
+  ASSERT_EQ(sway.Run("/usr/bin/swaymsg", {"output", "HEADLESS-2", "scale", "1.25", "transform", "90", "pos", "1024",
+                                          "0"}).ExitCode,
+            0);
+  ASSERT_EQ(sway.Run("/usr/bin/swaymsg", {"output", "HEADLESS-3", "scale", "1.5", "pos", "1504", "0"}).ExitCode, 0);
   const std::string path = sway.RuntimeDir + "/desk.json";
   const std::map<std::string, std::string> saved = SwayProfileView(sway);
   const RunResult save = sway.Run(TAVELON_PATH, {"/S" + path});
@@ -402,7 +405,7 @@ TEST(Sway, ProfileSavedAndLoaded) {
   const auto third = std::find(listed.begin(), listed.end(), "HEADLESS-3");
   ASSERT_NE(third, listed.end());
   for (const std::vector<std::string>& change :
-       {std::vector<std::string>{"/Q", "/DHEADLESS-2", "/R90", "/Z2"}, {"/Q", "/DHEADLESS-3", "/Z1"},
+       {std::vector<std::string>{"/Q", "/DHEADLESS-2", "/R0", "/Z2"}, {"/Q", "/DHEADLESS-3", "/Z1"},
         {"/Q", "/P" + std::to_string(third - listed.begin())}}) {
     const RunResult run = sway.Run(TAVELON_PATH, change);
     ASSERT_NE(run.Out.find("Successful"), std::string::npos) << change[1] << "\n" << run.Out << run.Err;
