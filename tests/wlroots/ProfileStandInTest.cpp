@@ -126,6 +126,8 @@ TEST(WlrootsProfile, RoundTripInOneConfiguration) {
   EXPECT_EQ(Count(tested, "zwlr_output_manager_v1.create_configuration"), 1u) << testing::PrintToString(tested);
   EXPECT_EQ(Count(tested, "zwlr_output_configuration_v1.test"), 1u);
   EXPECT_EQ(Count(tested, "zwlr_output_configuration_v1.apply"), 0u);
+  ASSERT_FALSE(tested.empty());
+  EXPECT_EQ(tested.back(), "zwlr_output_configuration_v1.test []");
   EXPECT_EQ(ReadDesk(session).Text, changed.Text);
 
   from = compositor.RequestsOf("zwlr_output_").size();
