@@ -6,6 +6,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "LabwcSession.h"
 #include "Sim.h"
@@ -141,6 +142,39 @@ TEST(Labwc, MiddleOutputTurnedScaledOffAndOn) {
   const RunResult refused = labwc.Run(TAVELON_PATH, {"/Q", "/DHEADLESS-3", "/E0"});
   EXPECT_NE(refused.Out.find("Error DISP_CHANGE_FAILED"), std::string::npos) << refused.Out << refused.Err;
   EXPECT_EQ(WlrRandrJsonTurns(labwc.WlrRandr({"--json"})), WlrRandrJsonTurns(before));
+}
+
+// A profile saved with two outputs scaled (1.25 and 1.5), one of them turned; then the desk
+// changed (turned back, the scales changed, the primary moved): /T /L changes nothing, /L
+// brings back what wlr-randr showed at save time, each in one configuration.
+TEST(Labwc, ProfileSavedAndLoaded) {
+  const LabwcSession labwc;
+  // HEADLESS-2 turned at 1.25 is 576 wide (720 / 1.25), right of HEADLESS-3 at the origin.
+  labwc.WlrRandr({"--output", "HEADLESS-2", "--transform", "270", "--scale", "1.25", "--pos", "1280,0", "--output",
+                  "HEADLESS-1", "--scale", "1.5", "--pos", "1856,0"});
+  const auto view = [&labwc] {
+    return std::pair(WlrRandrHeads(labwc.WlrRandr()), WlrRandrJsonTurns(labwc.WlrRandr({"--json"})));
+  };
+  const auto saved = view();
+  ASSERT_EQ(saved.second.at("HEADLESS-2"), "270 1.25 +1280+0");
+  const std::string path = labwc.RuntimeDir + "/desk.json";
+  const RunResult save = labwc.Run(TAVELON_PATH, {"/S" + path});
+  ASSERT_EQ(save.ExitCode, 0) << save.Out << save.Err;
+  for (const std::vector<std::string>& change : {std::vector<std::string>{"/Q", "/DHEADLESS-2", "/R0", "/Z2"},
+                                                 {"/Q", "/DHEADLESS-1", "/Z1"}, {"/Q", "/PHEADLESS-1"}}) {
+    const RunResult run = labwc.Run(TAVELON_PATH, change);
+    ASSERT_NE(run.Out.find("Successful"), std::string::npos) << change[1] << "\n" << run.Out << run.Err;
+  }
+  const auto changed = view();
+  ASSERT_NE(changed, saved);
+
+  const RunResult test = labwc.Run(TAVELON_PATH, {"/T", "/L" + path});
+  EXPECT_NE(test.Out.find("Successful Test: "), std::string::npos) << test.Out << test.Err;
+  EXPECT_EQ(view(), changed);
+  const RunResult load = labwc.Run(TAVELON_PATH, {"/L" + path});
+  EXPECT_EQ(load.ExitCode, 0) << load.Out << load.Err;
+  EXPECT_NE(load.Out.find("Successful Load: "), std::string::npos) << load.Out << load.Err;
+  EXPECT_EQ(view(), saved);
 }
 
 }  // namespace

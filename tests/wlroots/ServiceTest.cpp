@@ -51,7 +51,13 @@ TEST_F(WlrootsService, RecordsAndTheirSizes) {
   EXPECT_STREQ(record.DeviceString, "Panel B");
   EXPECT_EQ(record.StateFlags, DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE);
   EXPECT_EQ(wlroots::EnumDisplayDevicesA(nullptr, 2, &record, 0), 0);
-  EXPECT_EQ(wlroots::EnumDisplayDevicesA("A", 0, &record, 0), 0);
+  // A head's name with device number 0 is the monitor on it, filled no further than cb says;
+  // there is no second one.
+  ASSERT_NE(wlroots::EnumDisplayDevicesA("A", 0, &record, 0), 0);
+  EXPECT_STREQ(record.DeviceName, "A\\Monitor0");
+  EXPECT_EQ(record.StateFlags, MONITOR_RECORD_ATTACHED | MONITOR_RECORD_ACTIVE);
+  EXPECT_EQ(wlroots::EnumDisplayDevicesA("A", 1, &record, 0), 0);
+  EXPECT_EQ(wlroots::EnumDisplayDevicesA("C", 0, &record, 0), 0);
 
   DEVMODEA mode{};
   ASSERT_NE(wlroots::EnumDisplaySettingsA("A", ENUM_CURRENT_SETTINGS, &mode), 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -357,6 +358,70 @@ TEST(Sway, CurrentModeShowsRotationScaleAndLogicalSize) {
     EXPECT_EQ(current.at("logical_size").at("width"), swayView["rect"]["width"]) << current << swayView;
     EXPECT_EQ(current.at("logical_size").at("height"), swayView["rect"]["height"]) << current << swayView;
   }
+}
+
+// What sway's own view says of each output that a profile holds: on or off, its place and
+// extent, its mode, transform and scale (to the 256th the protocol carries), and the monitor.
+std::map<std::string, std::string> SwayProfileView(const SwaySession& sway) {
+  std::map<std::string, std::string> outputs;
+  for (const nlohmann::json& output : nlohmann::json::parse(sway.GetOutputs())) {
+    std::string shown = output["active"].get<bool>() ? "active" : "inactive";
+    if (output["active"].get<bool>()) {
+      const nlohmann::json& rect = output["rect"];
+      const nlohmann::json& mode = output["current_mode"];
+      shown += " " + rect.dump() + " " + std::to_string(mode["width"].get<int>()) + "x" +
+               std::to_string(mode["height"].get<int>()) + "@" + std::to_string(mode["refresh"].get<int>()) + " " +
+               output["transform"].get<std::string>() + " " +
+               std::to_string(std::lround(output["scale"].get<double>() * 256)) + "/256";
+    }
+    shown += " " + output["make"].dump() + " " + output["model"].dump() + " " + output["serial"].dump();
+    outputs[output["name"]] = shown;
+  }
+  return outputs;
+}
+
+// A profile saved with two outputs scaled (1.25 and 1.5), one of them turned; then the desk
+// changed (turned back, the scales changed, the primary moved): /T /L changes nothing, /L
+// brings back what sway showed at save time. A headless output lists only its current size,
+// so the sizes stay.
+TEST(Sway, ProfileSavedAndLoaded) {
+  const SwaySession sway(3);
+  const std::map<std::string, std::string> heads = WlrRandrHeads(sway.Run("/usr/bin/wlr-randr", {}).Out);
+  if (heads.at("HEADLESS-1") == "off") GTEST_SKIP() << "this sway (1.7) reports its headless heads off";
+  // 800x600 turned at 1.25 is 480 wide; 1280x720 at 1.5 is 853.
+  ASSERT_EQ(sway.Run("/usr/bin/swaymsg", {"output", "HEADLESS-2", "scale", "1.25", "transform", "90", "pos", "1024",
+                                          "0"}).ExitCode,
+            0);
+  ASSERT_EQ(sway.Run("/usr/bin/swaymsg", {"output", "HEADLESS-3", "scale", "1.5", "pos", "1504", "0"}).ExitCode, 0);
+  const std::string path = sway.RuntimeDir + "/desk.json";
+  const std::map<std::string, std::string> saved = SwayProfileView(sway);
+  const RunResult save = sway.Run(TAVELON_PATH, {"/S" + path});
+  ASSERT_EQ(save.ExitCode, 0) << save.Out << save.Err;
+  // Headless outputs name no monitor: the connector alone.
+  for (const nlohmann::json& device : nlohmann::json::parse(ReadFile(path)).at("devices")) {
+    EXPECT_EQ(device.at("monitor"), (nlohmann::json{{"connector", device.at("name")}})) << device;
+  }
+  const std::vector<std::string> listed = ListedNames(sway.Run(TAVELON_PATH, {}).Out);
+  const auto third = std::find(listed.begin(), listed.end(), "HEADLESS-3");
+  ASSERT_NE(third, listed.end());
+  for (const std::vector<std::string>& change :
+       {std::vector<std::string>{"/Q", "/DHEADLESS-2", "/R0", "/Z2"}, {"/Q", "/DHEADLESS-3", "/Z1"},
+        {"/Q", "/P" + std::to_string(third - listed.begin())}}) {
+    const RunResult run = sway.Run(TAVELON_PATH, change);
+    ASSERT_NE(run.Out.find("Successful"), std::string::npos) << change[1] << "\n" << run.Out << run.Err;
+  }
+  const std::map<std::string, std::string> changed = SwayProfileView(sway);
+  ASSERT_NE(changed, saved);
+
+  const RunResult test = sway.Run(TAVELON_PATH, {"/T", "/L" + path});
+  EXPECT_EQ(test.ExitCode, 0) << test.Out << test.Err;
+  EXPECT_NE(test.Out.find("Successful Test: "), std::string::npos) << test.Out << test.Err;
+  EXPECT_EQ(SwayProfileView(sway), changed);
+
+  const RunResult load = sway.Run(TAVELON_PATH, {"/L" + path});
+  EXPECT_EQ(load.ExitCode, 0) << load.Out << load.Err;
+  EXPECT_NE(load.Out.find("Successful Load: "), std::string::npos) << load.Out << load.Err;
+  EXPECT_EQ(SwayProfileView(sway), saved);
 }
 
 }  // namespace

@@ -81,10 +81,8 @@ const Mode* ModeOfSize(const Head& head, DWORD width, DWORD height, const DEVMOD
   return chosen;
 }
 
-// The mode a head takes for the size asked on the desktop under the transform: its own mode
-// of that size; else, for a head that takes any size, that size as a custom mode (no proxy),
-// at the rate asked or the one kept (0 for a head that is off with no mode: the compositor's
-// choice). A monitor is never driven at a size it did not offer. None when neither.
+}  // namespace
+
 std::optional<Mode> ModeFor(const Head& head, DWORD width, DWORD height, const DEVMODEA& request,
                             std::int32_t transform) {
   if (const Mode* own = ModeOfSize(head, width, height, request, transform)) return *own;
@@ -100,8 +98,6 @@ std::optional<Mode> ModeFor(const Head& head, DWORD width, DWORD height, const D
               rateAsked ? std::int32_t(wantedMhz) : KeptRefreshMhz(head), false};
 }
 
-// The rotation and scale a change asks of a head: its transform (its own kept when none is
-// asked) and the scale to send (none when none is asked). DISP_CHANGE_SUCCESSFUL, else why not.
 LONG TurnAndScaleAsked(const Head& head, const DEVMODEA& request, std::int32_t& transform,
                        std::optional<wl_fixed_t>& scale) {
   if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
@@ -116,6 +112,8 @@ LONG TurnAndScaleAsked(const Head& head, const DEVMODEA& request, std::int32_t& 
   }
   return DISP_CHANGE_SUCCESSFUL;
 }
+
+namespace {
 
 // The heads that are on, as the layout rule takes them: their extents in layout coordinates.
 struct Desk {

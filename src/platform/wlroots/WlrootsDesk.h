@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "../desktop/StagedDesk.h"
 #include "WlrootsHeads.h"
 
 namespace wlroots {
@@ -33,6 +34,18 @@ using Plan = std::vector<HeadPlan>;
 // Every head as it is.
 Plan PlanAsItIs();
 
+// The mode a head takes for the size asked on the desktop under the transform: its own mode
+// of that size; else, for a head that takes any size, that size as a custom mode (no proxy),
+// at the rate asked or the one kept (0 for a head that is off with no mode: the compositor's
+// choice). A monitor is never driven at a size it did not offer. None when neither.
+std::optional<Mode> ModeFor(const Head& head, DWORD width, DWORD height, const DEVMODEA& request,
+                            std::int32_t transform);
+
+// The rotation and scale a change asks of a head: its transform (its own kept when none is
+// asked) and the scale to send (none when none is asked). DISP_CHANGE_SUCCESSFUL, else why not.
+LONG TurnAndScaleAsked(const Head& head, const DEVMODEA& request, std::int32_t& transform,
+                       std::optional<wl_fixed_t>& scale);
+
 // Each plans one change on the plan of the heads as they are, the head at index the one the
 // change names: DISP_CHANGE_SUCCESSFUL, else why there is no such plan.
 
@@ -49,6 +62,11 @@ LONG PlanOff(std::size_t index, Plan& plan);
 LONG PlanOn(std::size_t index, const DEVMODEA& request, Plan& plan);
 // Every head that is on moves by one offset, bringing this one to (0,0).
 LONG PlanPrimary(std::size_t index, Plan& plan);
+
+// A whole staged desk (WlrootsStagedDesk.cpp): each device named takes the place it was
+// staged with, the others stay as they are. Every device is checked before anything is
+// sent: DISP_CHANGE_SUCCESSFUL, else why not, with one line on standard error.
+LONG PlanDesk(const StagedDesk& desk, Plan& plan);
 
 enum class Outcome { Succeeded, Failed, Cancelled };
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "../Console.h"
+#include "../desktop/DeviceNames.h"
 #include "../desktop/DeviceRecord.h"
 #include "../wayland/WaylandConnection.h"
 #include "WlrootsDesk.h"
@@ -68,8 +68,16 @@ std::optional<Outcome> Attempt(LPCSTR deviceName, const DEVMODEA* mode, DWORD fl
 bool Available() { return wayland::FindGlobal("zwlr_output_manager_v1") != nullptr; }
 
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD deviceNumber, DisplayDeviceShortA* record, DWORD) {
-  // A named device would ask for the monitors behind it; a head is one already.
-  if (device != nullptr || record == nullptr || !StateReadable() || deviceNumber >= Heads.size()) return 0;
+  if (record == nullptr || !StateReadable()) return 0;
+  if (device != nullptr) {
+    // A listed device's monitor: a head drives one, device number 0.
+    const int index = deviceNumber == 0 ? FindListedName(ListedNames, device) : -1;
+    if (index < 0) return 0;
+    const Head& head = *Heads[std::size_t(index)];
+    FillMonitorRecord(*record, ListedNames[std::size_t(index)], IdentityOf(head), head.Enabled, "wlroots");
+    return 1;
+  }
+  if (deviceNumber >= Heads.size()) return 0;
   const Head& head = *Heads[deviceNumber];
   DWORD stateFlags = 0;
   if (head.Enabled) stateFlags |= DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
@@ -114,10 +122,24 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD fla
   return *outcome == Outcome::Succeeded ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
 }
 
-// Several devices in one configuration are not taken yet: refused, nothing sent.
-LONG ChangeDesk(const StagedDesk&, bool) {
-  WriteStdErr("This desktop cannot yet change several displays in one configuration: nothing changed.\r\n");
-  return DISP_CHANGE_BADPARAM;
+LONG ChangeDesk(const StagedDesk& desk, bool test) {
+  // One attempt: every device checked on the heads as they stand, then one configuration.
+  LONG refusal = DISP_CHANGE_FAILED;
+  const auto attempt = [&desk, test, &refusal]() -> std::optional<Outcome> {
+    Plan plan;
+    refusal = StateReadable() ? PlanDesk(desk, plan) : DISP_CHANGE_FAILED;
+    if (refusal != DISP_CHANGE_SUCCESSFUL) return std::nullopt;
+    return Send(plan, test);
+  };
+  std::optional<Outcome> outcome = attempt();
+  if (outcome == Outcome::Cancelled) {
+    // As for one device: the compositor's new state came with the cancel; plan on it once more.
+    MarkStateStale();
+    outcome = attempt();
+  }
+  if (!outcome) return refusal;
+  if (!test) MarkStateStale();
+  return *outcome == Outcome::Succeeded ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
 }
 
 }  // namespace wlroots

@@ -91,7 +91,7 @@ void OnHeadFinished(void* data, zwlr_output_head_v1*) {
   });
 }
 void OnMake(void* data, zwlr_output_head_v1*, const char* make) { HeadOf(data).Make = make; }
-void OnModel(void*, zwlr_output_head_v1*, const char*) {}
+void OnModel(void* data, zwlr_output_head_v1*, const char* model) { HeadOf(data).Model = model; }
 void OnSerialNumber(void* data, zwlr_output_head_v1*, const char* serial) { HeadOf(data).SerialNumber = serial; }
 
 const zwlr_output_head_v1_listener HeadListener = {
@@ -201,6 +201,32 @@ int PrimaryIndex() {
 
 int FindHeadIndex(LPCSTR deviceName) {
   return deviceName == nullptr || deviceName[0] == '\0' ? PrimaryIndex() : FindListedName(ListedNames, deviceName);
+}
+
+namespace {
+
+// What a compositor sends when it has nothing to tell: wlroots' "Unknown" for a monitor whose
+// EDID it could not read, sway's IPC "Unknown" for a make or serial it was not given, an
+// EDID serial number of 0 spelled as hexadecimal.
+std::string Told(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  std::string lower;
+  for (char c : text) lower += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower == "unknown" || lower == "n/a" || lower == "none") return {};
+  const std::size_t digits = lower.rfind("0x", 0) == 0 ? 2 : 0;
+  if (lower.size() > digits && lower.find_first_not_of('0', digits) == std::string::npos) return {};
+  return text;
+}
+
+}  // namespace
+
+MonitorIdentity IdentityOf(const Head& head) {
+  MonitorIdentity identity;
+  identity.Connector = head.Name;
+  identity.Make = Told(head.Make);
+  identity.Model = Told(head.Model);
+  identity.Serial = Told(head.SerialNumber);
+  return identity;
 }
 
 // --- rotation and scale ---

@@ -12,6 +12,7 @@
 
 #include "../DisplayService.h"
 #include "../desktop/Layout.h"
+#include "../desktop/MonitorRecord.h"
 // Before the generated header: its requests then call libwayland-client as loaded at run time.
 #include "../wayland/WaylandClient.h"
 #include "wlr-output-management-unstable-v1-client-protocol.h"
@@ -40,10 +41,12 @@ struct Head {
   std::int32_t Transform = 0;  // wl_output.transform
   wl_fixed_t Scale = wl_fixed_from_int(1);
   std::vector<std::unique_ptr<Mode>> Modes;  // as advertised
-  // What only a monitor's EDID gives: a physical size, a make, a serial number.
+  // What only a monitor's EDID gives: a physical size, a make, a model, a serial number
+  // (version 2 of the protocol; strings as the compositor sent them, empty when not sent).
   std::int32_t WidthMm = 0;  // 0: none sent
   std::int32_t HeightMm = 0;
   std::string Make;
+  std::string Model;
   std::string SerialNumber;
 };
 
@@ -96,6 +99,11 @@ int PrimaryIndex();
 // The head a call names, by its place in Heads: empty or absent means the primary display; -1
 // when none.
 int FindHeadIndex(LPCSTR deviceName);
+
+// The monitor on the head as its make, model and serial_number events name it, the connector
+// its name. A text a compositor sends for what it does not know ("Unknown", "", a serial of
+// zeros) is left empty: not told.
+MonitorIdentity IdentityOf(const Head& head);
 
 // --- rotation and scale ---
 
