@@ -1,7 +1,6 @@
 #include "ProfileFile.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -120,7 +119,7 @@ DeskPlace PlaceOf(const json& object, const std::string& where) {
     const json& scale = object.at("scale");
     const double value = scale.is_number() ? scale.get<double>() : 0;
     if (!(value > 0 && value <= 10)) throw Invalid{where + "'s \"scale\" is not a number above 0 and at most 10"};
-    place.ScaleMilli = static_cast<std::uint32_t>(std::lround(value * 1000));
+    place.ScaleMilli = static_cast<std::uint32_t>(value * 1000 + 0.5);  // no libm for one rounding
   }
   return place;
 }

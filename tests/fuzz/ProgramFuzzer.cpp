@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Changes.h"
+#include "CmdLin.h"
 #include "ModeRequest.h"
 #include "Devices.h"
 #include "Report.h"
@@ -213,9 +214,25 @@ std::string ModuleName() { return "fuzz"; }
 std::uint32_t ModuleOffset(const void*) { return 0; }
 void EndProcess(int exitCode) { throw ProgramEnded{exitCode}; }
 
+namespace {
+
+// Whether the command line names a profile switch (S, L or M), read as the program reads it: a
+// profile run reads and writes the files its switches name, which an input must never reach.
+bool NamesAFile(const std::string& commandLine) {
+  const std::vector<std::string> arguments = SplitCommandLine(commandLine.c_str());
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const char letter = IsSwitch(arguments[i]) ? LoCase(arguments[i][1]) : '\0';
+    if (letter == 's' || letter == 'l' || letter == 'm') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
   BuildRun(provider);
+  if (NamesAFile(CommandLine)) return -1;  // not kept in the corpus
   ResetProgramState();
   int exitCode = -1;
   try {

@@ -13,6 +13,7 @@
 #include "../ShownText.h"
 #include "../desktop/DeviceNames.h"
 #include "../desktop/DeviceRecord.h"
+#include "../desktop/StagedRefusal.h"
 #include "../desktop/Layout.h"
 #include "KdeState.h"
 
@@ -285,29 +286,6 @@ LONG SetPrimary(const OutputState& state, std::size_t target, bool test) {
 
 namespace {
 
-void Refuse(const std::string& device, const std::string& reason) {
-  WriteStdErr(ModuleName() + ": " + ShownText(device) + " " + reason + ": nothing changed.\r\n");
-}
-
-// The mode as the request names it: 1920x1200, at 59.95 Hz when an exact rate is asked, at
-// 60 Hz when a whole one is.
-std::string ModeText(DWORD width, DWORD height, const DEVMODEA& request) {
-  char text[96];
-  std::int64_t milliHz = 0;
-  if (ExactRateAsked(request, milliHz)) {
-    const std::int64_t centiHz = CentiHz(milliHz);
-    std::snprintf(text, sizeof text, "%lux%lu at %lld.%02lld Hz", static_cast<unsigned long>(width),
-                  static_cast<unsigned long>(height), static_cast<long long>(centiHz / 100),
-                  static_cast<long long>(centiHz % 100));
-  } else if ((request.dmFields & DM_DISPLAYFREQUENCY) != 0) {
-    std::snprintf(text, sizeof text, "%lux%lu at %lu Hz", static_cast<unsigned long>(width),
-                  static_cast<unsigned long>(height), static_cast<unsigned long>(request.dmDisplayFrequency));
-  } else {
-    std::snprintf(text, sizeof text, "%lux%lu", static_cast<unsigned long>(width), static_cast<unsigned long>(height));
-  }
-  return text;
-}
-
 // Why ReadRequest refused the rotation, scale or depth asked.
 std::string RequestReason(const DEVMODEA& request) {
   if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) {
@@ -336,14 +314,14 @@ LONG PlanDevice(const OutputState& state, const StagedDevice& staged, std::size_
   DWORD orientation = DMDO_DEFAULT;
   std::int32_t scaleSteps = 0;
   if (const LONG refused = ReadRequest(device, request, orientation, scaleSteps); refused != DISP_CHANGE_SUCCESSFUL) {
-    Refuse(staged.Name, RequestReason(request));
+    RefuseStagedDevice(staged.Name, RequestReason(request));
     return refused;
   }
   const Shape shape = ShapeOf(device, orientation, scaleSteps);
   const OutputMode* current = CurrentMode(device);
   const bool sizeAsked = (request.dmFields & (DM_PELSWIDTH | DM_PELSHEIGHT)) == (DM_PELSWIDTH | DM_PELSHEIGHT);
   if (!sizeAsked && current == nullptr) {
-    Refuse(staged.Name, "is off and no size was asked to turn it on");
+    RefuseStagedDevice(staged.Name, "is off and no size was asked to turn it on");
     return DISP_CHANGE_FAILED;
   }
   const Size shown = current != nullptr ? OrientedSize(*current, shape.Transform) : Size{};
@@ -354,11 +332,11 @@ LONG PlanDevice(const OutputState& state, const StagedDevice& staged, std::size_
   const std::int64_t keptMilliHz = current != nullptr ? current->RefreshMilliHz : KeptMilliHz(device);
   const int chosen = interlaced ? -1 : ModeOfSize(device, width, height, shape.Transform, request, keptMilliHz);
   if (chosen < 0) {
-    Refuse(staged.Name, "has no mode " + ModeText(width, height, request) + (interlaced ? " interlaced" : ""));
+    RefuseStagedDevice(staged.Name, "has no mode " + AskedModeWords(width, height, request) + (interlaced ? " interlaced" : ""));
     return DISP_CHANGE_BADMODE;
   }
   if ((request.dmFields & DM_POSITION) == 0 && !device.Enabled) {
-    Refuse(staged.Name, "is off and no place was asked to turn it on");
+    RefuseStagedDevice(staged.Name, "is off and no place was asked to turn it on");
     return DISP_CHANGE_FAILED;
   }
   const std::int32_t x = (request.dmFields & DM_POSITION) != 0 ? request.dmPosition.x : device.X;
@@ -367,7 +345,7 @@ LONG PlanDevice(const OutputState& state, const StagedDevice& staged, std::size_
       LogicalRectAt(device.Modes[std::size_t(chosen)], shape.Transform, shape.Scale, x, y);
   // The whole device must lie within KWin's 32-bit logical space.
   if (!rect || std::int64_t(x) + rect->Width > INT32_MAX || std::int64_t(y) + rect->Height > INT32_MAX) {
-    Refuse(staged.Name, "cannot be placed at " + std::to_string(x) + "," + std::to_string(y));
+    RefuseStagedDevice(staged.Name, "cannot be placed at " + std::to_string(x) + "," + std::to_string(y));
     return DISP_CHANGE_FAILED;
   }
   change.Enable = 1;
@@ -387,7 +365,7 @@ LONG MakeDesk(const OutputState& state, const StagedDesk& desk, bool test) {
   for (const StagedDevice& staged : desk) {
     const int found = staged.Name.empty() ? -1 : FindListedName(ListedNames(), staged.Name.c_str());
     if (found < 0) {
-      Refuse(staged.Name, "is not connected");
+      RefuseStagedDevice(staged.Name, "is not connected");
       return DISP_CHANGE_BADPARAM;
     }
     DeviceChange change;
@@ -404,7 +382,7 @@ LONG MakeDesk(const OutputState& state, const StagedDesk& desk, bool test) {
     return entry != changes.end() ? entry->Enable == 1 : state.Devices[device].Enabled;
   };
   if (primary && !onAfter(*primary)) {
-    Refuse(primaryName, "cannot be the primary display and off");
+    RefuseStagedDevice(primaryName, "cannot be the primary display and off");
     return DISP_CHANGE_FAILED;
   }
   // KWin's output order: the primary staged first, then the devices the desk puts on in the

@@ -11,34 +11,12 @@
 #include "../ShownText.h"
 #include "../desktop/DeviceNames.h"
 #include "../desktop/DeviceRecord.h"
+#include "../desktop/StagedRefusal.h"
 #include "WlrootsDesk.h"
 
 namespace wlroots {
 
 namespace {
-
-void Refuse(const std::string& device, const std::string& reason) {
-  WriteStdErr(ModuleName() + ": " + ShownText(device) + " " + reason + ": nothing changed.\r\n");
-}
-
-// The mode as the request names it: 1920x1200, at 59.95 Hz when an exact rate is asked, at
-// 60 Hz when a whole one is.
-std::string ModeText(DWORD width, DWORD height, const DEVMODEA& request) {
-  char text[96];
-  std::int64_t milliHz = 0;
-  if (ExactRateAsked(request, milliHz)) {
-    const std::int64_t centiHz = CentiHz(milliHz);
-    std::snprintf(text, sizeof text, "%lux%lu at %lld.%02lld Hz", static_cast<unsigned long>(width),
-                  static_cast<unsigned long>(height), static_cast<long long>(centiHz / 100),
-                  static_cast<long long>(centiHz % 100));
-  } else if ((request.dmFields & DM_DISPLAYFREQUENCY) != 0) {
-    std::snprintf(text, sizeof text, "%lux%lu at %lu Hz", static_cast<unsigned long>(width),
-                  static_cast<unsigned long>(height), static_cast<unsigned long>(request.dmDisplayFrequency));
-  } else {
-    std::snprintf(text, sizeof text, "%lux%lu", static_cast<unsigned long>(width), static_cast<unsigned long>(height));
-  }
-  return text;
-}
 
 // Why the rotation, scale or depth asked cannot be shown (TurnAndScaleAsked refused it).
 std::string TurnAndScaleReason(const DEVMODEA& request) {
@@ -65,14 +43,14 @@ LONG PlanDevice(const StagedDevice& device, std::size_t index, Plan& plan) {
   std::int32_t transform = head.Transform;
   std::optional<wl_fixed_t> scale;
   if (const LONG refusal = TurnAndScaleAsked(head, request, transform, scale); refusal != DISP_CHANGE_SUCCESSFUL) {
-    Refuse(device.Name, TurnAndScaleReason(request));
+    RefuseStagedDevice(device.Name, TurnAndScaleReason(request));
     return refusal;
   }
   const Mode* current = ShownCurrentMode(head);
   const std::optional<Size> shown = current != nullptr ? ShownSize(*current, transform) : std::nullopt;
   const bool sizeAsked = (request.dmFields & (DM_PELSWIDTH | DM_PELSHEIGHT)) == (DM_PELSWIDTH | DM_PELSHEIGHT);
   if (!sizeAsked && !shown) {
-    Refuse(device.Name, "is off and no size was asked to turn it on");
+    RefuseStagedDevice(device.Name, "is off and no size was asked to turn it on");
     return DISP_CHANGE_FAILED;
   }
   const DWORD width = (request.dmFields & DM_PELSWIDTH) != 0 ? request.dmPelsWidth : DWORD(shown->Width);
@@ -80,11 +58,11 @@ LONG PlanDevice(const StagedDevice& device, std::size_t index, Plan& plan) {
   const bool interlaced = (request.dmFields & DM_DISPLAYFLAGS) != 0 && (request.dmDisplayFlags & DM_INTERLACED) != 0;
   const std::optional<Mode> mode = interlaced ? std::nullopt : ModeFor(head, width, height, request, transform);
   if (!mode) {
-    Refuse(device.Name, "has no mode " + ModeText(width, height, request) + (interlaced ? " interlaced" : ""));
+    RefuseStagedDevice(device.Name, "has no mode " + AskedModeWords(width, height, request) + (interlaced ? " interlaced" : ""));
     return DISP_CHANGE_BADMODE;
   }
   if ((request.dmFields & DM_POSITION) == 0 && !head.Enabled) {
-    Refuse(device.Name, "is off and no place was asked to turn it on");
+    RefuseStagedDevice(device.Name, "is off and no place was asked to turn it on");
     return DISP_CHANGE_FAILED;
   }
   const std::int32_t x = (request.dmFields & DM_POSITION) != 0 ? request.dmPosition.x : head.X;
@@ -95,7 +73,7 @@ LONG PlanDevice(const StagedDevice& device, std::size_t index, Plan& plan) {
   const std::optional<LayoutRect> rect = LayoutOf(x, y, *mode, transform, layoutScale);
   constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
   if (!rect || std::int64_t(rect->X) + rect->Width > high || std::int64_t(rect->Y) + rect->Height > high) {
-    Refuse(device.Name, "cannot be placed at " + std::to_string(x) + "," + std::to_string(y));
+    RefuseStagedDevice(device.Name, "cannot be placed at " + std::to_string(x) + "," + std::to_string(y));
     return DISP_CHANGE_FAILED;
   }
   plan[index] = {true, mode, x, y, transform, scale};
@@ -111,7 +89,7 @@ LONG PlanDesk(const StagedDesk& desk, Plan& plan) {
   for (const StagedDevice& device : desk) {
     const int found = FindListedName(ListedNames, device.Name.c_str());
     if (found < 0) {
-      Refuse(device.Name, "is not connected");
+      RefuseStagedDevice(device.Name, "is not connected");
       return DISP_CHANGE_BADPARAM;
     }
     if (const LONG refusal = PlanDevice(device, std::size_t(found), plan); refusal != DISP_CHANGE_SUCCESSFUL) {
@@ -130,7 +108,7 @@ LONG PlanDesk(const StagedDesk& desk, Plan& plan) {
   }
   if (!primary) return DISP_CHANGE_SUCCESSFUL;
   if (!plan[*primary].Enabled) {
-    Refuse(primaryName, "cannot be the primary display and off");
+    RefuseStagedDevice(primaryName, "cannot be the primary display and off");
     return DISP_CHANGE_FAILED;
   }
   // The protocol has no primary: it is the head at the desktop's origin. Places that put it
