@@ -1,5 +1,6 @@
 // Profiles on the stand-in compositor: the monitor behind each head as /S saves it, a load
-// made as exactly one configuration (one apply, or with /T one test and nothing else), the
+// made as exactly one configuration (tested by the compositor, then applied; with /T one test
+// and nothing else), the
 // heads paired by their monitors when the compositor names them otherwise, and refusals that
 // leave wlr-randr's view byte for byte as it was.
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST(WlrootsProfile, SavesEachHeadsMonitor) {
 
 // Saved with B turned a quarter (transform 270); then two monitors' sizes and rates changed,
 // B turned back, C scaled, the primary moved. /T /L tests the saved desk as one configuration
-// and changes nothing, and /L makes it with one apply: wlr-randr shows what it showed at save
+// and changes nothing, and /L has it tested, then applies it: wlr-randr shows what it showed at save
 // time.
 TEST(WlrootsProfile, RoundTripInOneConfiguration) {
   nlohmann::json fixture = ThreeMonitors();
@@ -135,11 +136,11 @@ TEST(WlrootsProfile, RoundTripInOneConfiguration) {
   EXPECT_EQ(load.ExitCode, 0) << load.Out << load.Err;
   EXPECT_NE(load.Out.find("Successful Load: " + path), std::string::npos) << load.Out << load.Err;
   const std::vector<std::string> loaded = RequestsSince(compositor, from);
-  EXPECT_EQ(Count(loaded, "zwlr_output_manager_v1.create_configuration"), 1u) << testing::PrintToString(loaded);
+  // One configuration tested, the same applied: every head named once in each.
+  EXPECT_EQ(Count(loaded, "zwlr_output_manager_v1.create_configuration"), 2u) << testing::PrintToString(loaded);
+  EXPECT_EQ(Count(loaded, "zwlr_output_configuration_v1.test"), 1u);
   EXPECT_EQ(Count(loaded, "zwlr_output_configuration_v1.apply"), 1u);
-  EXPECT_EQ(Count(loaded, "zwlr_output_configuration_v1.test"), 0u);
-  // Every head named once, and the configuration's last request its apply.
-  EXPECT_EQ(Count(loaded, "zwlr_output_configuration_v1.enable_head"), 3u);
+  EXPECT_EQ(Count(loaded, "zwlr_output_configuration_v1.enable_head"), 6u);
   ASSERT_FALSE(loaded.empty());
   EXPECT_EQ(loaded.back(), "zwlr_output_configuration_v1.apply []");
   const Desk after = ReadDesk(session);
@@ -193,7 +194,10 @@ TEST(WlrootsProfile, RefusedProfileChangesNothing) {
        0},
       {"a rate the monitor lacks", [](nlohmann::json& p) { p["devices"][0]["mode"]["refresh_mhz"] = 59950; },
        {"succeeded"}, 0},
-      {"refused by the compositor", [](nlohmann::json& p) { p["devices"][1]["rotation"] = 90; }, {"failed"}, 1},
+      // Refused by the compositor's test: never applied.
+      {"refused by the compositor", [](nlohmann::json& p) { p["devices"][1]["rotation"] = 90; }, {"failed"}, 0},
+      {"its test passed, the apply refused", [](nlohmann::json& p) { p["devices"][1]["rotation"] = 90; },
+       {"succeeded", "failed"}, 1},
   };
   for (const Case& test : cases) {
     nlohmann::json fixture = ThreeMonitors();

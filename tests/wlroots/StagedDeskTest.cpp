@@ -156,6 +156,11 @@ const auto TwoChangedSent = [](const std::string& end) {
   return Configuration(1, {On("A", "1", 0, 0), On("B", "1", 800, 0, 3, "1.25"), On("C", "0", 1824, 0)}, end);
 };
 
+// A desk made: the compositor's test of it, then the same configuration applied.
+std::vector<std::string> TestedThenApplied(int serial, const std::vector<std::vector<std::string>>& heads) {
+  return Joined(Configuration(serial, heads, "test"), Configuration(serial, heads, "apply"));
+}
+
 struct DeskCase {
   const char* What;
   std::function<void(nlohmann::json&)> Fixture;  // changes to ThreeMonitors()
@@ -171,14 +176,14 @@ const auto Unchanged = [](nlohmann::json&) {};
 
 TEST(WlrootsStagedDesk, OneConfigurationOrNone) {
   const DeskCase cases[] = {
-      {"two monitors changed, one turned and scaled: one apply", Unchanged, TwoChanged, false,
-       DISP_CHANGE_SUCCESSFUL, "", TwoChangedSent("apply"),
+      {"two monitors changed, one turned and scaled: one test, then one apply", Unchanged, TwoChanged, false,
+       DISP_CHANGE_SUCCESSFUL, "", Joined(TwoChangedSent("test"), TwoChangedSent("apply")),
        {{"A", "800x600@59.939 +0+0"}, {"B", "1280x1024@60.000 +800+0"}, {"C", "1024x768@60.000 +1824+0"}}},
       {"the same tested: one test and nothing else", Unchanged, TwoChanged, true, DISP_CHANGE_SUCCESSFUL, "",
        TwoChangedSent("test"), RowAsBefore},
       // 60.00 is not 59.94: the 800x600 mode at 60 Hz, never the nearest.
       {"an exact rate picks its own mode", Unchanged, {{"A", 800, 600, 0, 0, 60000}}, false, DISP_CHANGE_SUCCESSFUL,
-       "", Configuration(1, {On("A", "2", 0, 0), On("B", "0", 1024, 0), On("C", "0", 1824, 0)}, "apply"),
+       "", TestedThenApplied(1, {On("A", "2", 0, 0), On("B", "0", 1024, 0), On("C", "0", 1824, 0)}),
        {{"A", "800x600@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}, {"C", "1024x768@60.000 +1824+0"}}},
       {"a rate the monitor lacks", Unchanged, {{"B", 800, 600, 1024, 0}, {"A", 800, 600, 0, 0, 75000}}, false,
        DISP_CHANGE_BADMODE, "A has no mode 800x600 at 75.00 Hz: nothing changed.", {}, RowAsBefore},
@@ -197,31 +202,36 @@ TEST(WlrootsStagedDesk, OneConfigurationOrNone) {
       // Places are the caller's, no layout rule: C off, B moved to the left, A right of it.
       {"off, moved and the primary at the origin", Unchanged,
        {{"C", 0, 0, 0, 0}, {"B", 800, 600, 0, 0, 0, DMDO_DEFAULT, 0, true}, {"A", 1024, 768, 800, 0}}, false,
-       DISP_CHANGE_SUCCESSFUL, "", Configuration(1, {On("B", "0", 0, 0), On("A", "0", 800, 0), Off("C")}, "apply"),
+       DISP_CHANGE_SUCCESSFUL, "", TestedThenApplied(1, {On("B", "0", 0, 0), On("A", "0", 800, 0), Off("C")}),
        {{"A", "1024x768@60.000 +800+0"}, {"B", "800x600@60.000 +0+0"}, {"C", "off"}}},
       // The primary is the head at the origin: places that put it elsewhere move as one.
       {"the primary brought to the origin", Unchanged,
        {{"B", 800, 600, 1024, 0, 0, DMDO_DEFAULT, 0, true}, {"A", 1024, 768, 0, 0}}, false, DISP_CHANGE_SUCCESSFUL,
-       "", Configuration(1, {On("A", "0", -1024, 0), On("B", "0", 0, 0), On("C", "0", 800, 0)}, "apply"),
+       "", TestedThenApplied(1, {On("A", "0", -1024, 0), On("B", "0", 0, 0), On("C", "0", 800, 0)}),
        {{"A", "1024x768@60.000 -1024+0"}, {"B", "800x600@60.000 +0+0"}, {"C", "1024x768@60.000 +800+0"}}},
       {"a head that is off turned on", [](nlohmann::json& f) { f["outputs"][2]["enabled"] = false; },
        {{"C", 1024, 768, 1824, 0, 60000}}, false, DISP_CHANGE_SUCCESSFUL, "",
-       Configuration(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0), On("C", "0", 1824, 0)}, "apply"), RowAsBefore},
+       TestedThenApplied(1, {On("A", "0", 0, 0), On("B", "0", 1024, 0), On("C", "0", 1824, 0)}), RowAsBefore},
       {"every head off", Unchanged, {{"A", 0, 0, 0, 0}, {"B", 0, 0, 0, 0}, {"C", 0, 0, 0, 0}}, false,
        DISP_CHANGE_FAILED, "every display would be off: nothing changed.", {}, RowAsBefore},
       {"cancelled once: planned again on the new state",
        [](nlohmann::json& f) { f["answers"] = {"cancelled", "succeeded"}; }, TwoChanged, false,
        DISP_CHANGE_SUCCESSFUL, "",
-       Joined(TwoChangedSent("apply"),
-              Configuration(2, {On("A", "1", 0, 0), On("B", "1", 800, 0, 3, "1.25"), On("C", "0", 1824, 0)}, "apply")),
+       Joined(TwoChangedSent("test"),
+              TestedThenApplied(2, {On("A", "1", 0, 0), On("B", "1", 800, 0, 3, "1.25"), On("C", "0", 1824, 0)})),
        {{"A", "800x600@59.939 +0+0"}, {"B", "1280x1024@60.000 +800+0"}, {"C", "1024x768@60.000 +1824+0"}}},
       {"cancelled twice", [](nlohmann::json& f) { f["answers"] = {"cancelled"}; }, TwoChanged, false,
        DISP_CHANGE_FAILED, "",
-       Joined(TwoChangedSent("apply"),
-              Configuration(2, {On("A", "1", 0, 0), On("B", "1", 800, 0, 3, "1.25"), On("C", "0", 1824, 0)}, "apply")),
+       Joined(TwoChangedSent("test"),
+              Configuration(2, {On("A", "1", 0, 0), On("B", "1", 800, 0, 3, "1.25"), On("C", "0", 1824, 0)}, "test")),
        RowAsBefore},
+      // Refused by its test, the desk is never applied.
       {"refused by the compositor", [](nlohmann::json& f) { f["answers"] = {"failed"}; }, TwoChanged, false,
-       DISP_CHANGE_FAILED, "", TwoChangedSent("apply"), RowAsBefore},
+       DISP_CHANGE_FAILED, "", TwoChangedSent("test"), RowAsBefore},
+      // Its test passed, the apply failed: the answer is the apply's.
+      {"the apply refused after its test", [](nlohmann::json& f) { f["answers"] = {"succeeded", "failed"}; },
+       TwoChanged, false, DISP_CHANGE_FAILED, "", Joined(TwoChangedSent("test"), TwoChangedSent("apply")),
+       RowAsBefore},
       {"its test refused", [](nlohmann::json& f) { f["answers"] = {"failed"}; }, TwoChanged, true,
        DISP_CHANGE_FAILED, "", TwoChangedSent("test"), RowAsBefore},
   };

@@ -129,6 +129,11 @@ LONG ChangeDesk(const StagedDesk& desk, bool test) {
     Plan plan;
     refusal = StateReadable() ? PlanDesk(desk, plan) : DISP_CHANGE_FAILED;
     if (refusal != DISP_CHANGE_SUCCESSFUL) return std::nullopt;
+    // The compositor's own test of the whole desk first: a desk it refuses is never applied.
+    if (!test) {
+      const Outcome tested = Send(plan, true);
+      if (tested != Outcome::Succeeded) return tested;
+    }
     return Send(plan, test);
   };
   std::optional<Outcome> outcome = attempt();
