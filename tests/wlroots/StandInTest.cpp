@@ -54,28 +54,6 @@ std::vector<std::string> OnCustom(const std::string& head, const std::string& mo
   return requests;
 }
 
-// A configuration applied, or with end "test" only tested.
-std::vector<std::string> Configuration(int serial, const std::vector<std::vector<std::string>>& heads,
-                                       const std::string& end = "apply") {
-  std::vector<std::string> requests{"zwlr_output_manager_v1.create_configuration [" + std::to_string(serial) + "]"};
-  for (const auto& head : heads) requests.insert(requests.end(), head.begin(), head.end());
-  requests.push_back("zwlr_output_configuration_v1." + end + " []");
-  return requests;
-}
-
-std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
-
-// What the run asked of the output manager, without the destroy requests that a run ending
-// may or may not have sent out.
-std::vector<std::string> ConfigurationRequests(const FakeCompositorRun& compositor) {
-  std::vector<std::string> requests = compositor.RequestsOf("zwlr_output_");
-  std::erase_if(requests, [](const std::string& request) { return request.find(".destroy ") != std::string::npos; });
-  return requests;
-}
-
 struct Case {
   const char* What;
   std::function<void(nlohmann::json&)> Fixture;  // changes to TwoHeads()

@@ -83,3 +83,22 @@ std::vector<std::string> ListedNames(const std::string& listing) {
   }
   return names;
 }
+
+std::vector<std::string> Configuration(int serial, const std::vector<std::vector<std::string>>& heads,
+                                       const std::string& end) {
+  std::vector<std::string> requests{"zwlr_output_manager_v1.create_configuration [" + std::to_string(serial) + "]"};
+  for (const auto& head : heads) requests.insert(requests.end(), head.begin(), head.end());
+  requests.push_back("zwlr_output_configuration_v1." + end + " []");
+  return requests;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+std::vector<std::string> ConfigurationRequests(const FakeCompositorRun& compositor) {
+  std::vector<std::string> requests = compositor.RequestsOf("zwlr_output_");
+  std::erase_if(requests, [](const std::string& request) { return request.find(".destroy ") != std::string::npos; });
+  return requests;
+}

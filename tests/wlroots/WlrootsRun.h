@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeCompositorRun.h"
 #include "Process.h"
 
 struct WaylandSession {
@@ -34,3 +35,15 @@ std::map<std::string, std::string> WlrRandrJsonTurns(const std::string& wlrRandr
 
 // The device names the listing shows, in order.
 std::vector<std::string> ListedNames(const std::string& listing);
+
+// The requests of one configuration as the stand-in logs them: created at the serial, the
+// heads' requests, then the end, "apply" or "test".
+std::vector<std::string> Configuration(int serial, const std::vector<std::vector<std::string>>& heads,
+                                       const std::string& end = "apply");
+
+// The two lists, one after the other.
+std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second);
+
+// What was asked of the stand-in's output manager, without the destroy requests that a run
+// ending may or may not have sent out.
+std::vector<std::string> ConfigurationRequests(const FakeCompositorRun& compositor);

@@ -65,28 +65,6 @@ std::string Untimed(const std::string& verbose) {
   return kept;
 }
 
-// Each output as xrandr --verbose shows it: "NAME [primary] GEOMETRY SIZE RATE", "NAME off".
-std::vector<std::string> Shown(const XServer& server) {
-  std::vector<std::string> lines;
-  for (const XrandrVerboseOutput& output : XrandrVerbose(server)) {
-    std::string line = output.Name + (output.Primary ? " primary" : "");
-    if (output.Geometry.empty()) {
-      lines.push_back(line + " off");
-      continue;
-    }
-    line += " " + output.Geometry;
-    for (const XrandrMode& mode : output.Modes) {
-      if (!mode.Current) continue;
-      char rate[16];
-      std::snprintf(rate, sizeof rate, "%.2f", mode.RefreshHz);
-      line += " " + mode.Size + " " + rate;
-      break;
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // Saves the server's desk as it is now; the profile's document.
 nlohmann::json Save(const XServer& server, const std::string& path) {
   const RunResult run = RunTavelon(server, {"/S" + path});

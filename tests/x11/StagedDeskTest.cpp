@@ -92,28 +92,6 @@ StagedDevice Staged(const std::string& name, const Place& place) {
 
 StagedDevice Off(const std::string& name) { return Staged(name, {}); }
 
-// Each output as xrandr --verbose shows it: "NAME [primary] GEOMETRY SIZE[i] RATE", "NAME off".
-std::vector<std::string> Shown(const XServer& server) {
-  std::vector<std::string> lines;
-  for (const XrandrVerboseOutput& output : XrandrVerbose(server)) {
-    std::string line = output.Name + (output.Primary ? " primary" : "");
-    if (output.Geometry.empty()) {
-      lines.push_back(line + " off");
-      continue;
-    }
-    line += " " + output.Geometry;
-    for (const XrandrMode& mode : output.Modes) {
-      if (!mode.Current) continue;
-      char rate[16];
-      std::snprintf(rate, sizeof rate, "%.2f", mode.RefreshHz);
-      line += " " + mode.Size + (mode.Interlaced ? "i " : " ") + rate;
-      break;
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // Each desk made whole: exact rates beside their rounded twins, interlace as asked, absolute
 // positions (a mirror where two share one), outputs turned off and on, the primary moved.
 // What the desk does not name stays as it was.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -131,4 +132,25 @@ std::string StdErrOf(const std::function<void()>& call) {
   dup2(saved, STDERR_FILENO);
   close(saved);
   return ReadFile(path);
+}
+
+std::vector<std::string> Shown(const XServer& server) {
+  std::vector<std::string> lines;
+  for (const XrandrVerboseOutput& output : XrandrVerbose(server)) {
+    std::string line = output.Name + (output.Primary ? " primary" : "");
+    if (output.Geometry.empty()) {
+      lines.push_back(line + " off");
+      continue;
+    }
+    line += " " + output.Geometry;
+    for (const XrandrMode& mode : output.Modes) {
+      if (!mode.Current) continue;
+      char rate[16];
+      std::snprintf(rate, sizeof rate, "%.2f", mode.RefreshHz);
+      line += " " + mode.Size + (mode.Interlaced ? "i " : " ") + rate;
+      break;
+    }
+    lines.push_back(line);
+  }
+  return lines;
 }

@@ -56,3 +56,7 @@ struct XrandrVerboseOutput {
 };
 // The outputs connected or driving a CRTC, in the server's order.
 std::vector<XrandrVerboseOutput> XrandrVerbose(const XServer& server);
+
+// Each output as xrandr --verbose shows it, one line: "NAME [primary] GEOMETRY SIZE[i] RATE"
+// with the current mode's rate to 0.01 Hz, or "NAME off".
+std::vector<std::string> Shown(const XServer& server);
