@@ -2,26 +2,28 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <iterator>
 
 namespace {
 
 struct Vendor {
-  std::string_view Code;
-  std::string_view Name;
+  char Code[4];
+  std::uint32_t NameAt;  // where its name starts in VendorNameText
 };
 
-// In the code order of pnp.ids.
-constexpr Vendor Vendors[] = {
+// VendorNameText, then Vendors in the code order of pnp.ids.
 #include "PnpVendors.inc"
-};
 
 }  // namespace
 
 std::string_view VendorName(std::string_view code) {
   const auto found = std::lower_bound(std::begin(Vendors), std::end(Vendors), code,
-                                      [](const Vendor& vendor, std::string_view wanted) { return vendor.Code < wanted; });
-  return found != std::end(Vendors) && found->Code == code ? found->Name : std::string_view{};
+                                      [](const Vendor& vendor, std::string_view wanted) {
+                                        return std::string_view(vendor.Code, 3) < wanted;
+                                      });
+  if (found == std::end(Vendors) || std::string_view(found->Code, 3) != code) return {};
+  return std::string_view(VendorNameText + found->NameAt);
 }
 
 std::string VendorKey(std::string_view codeOrName) {
