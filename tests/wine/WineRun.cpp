@@ -45,8 +45,13 @@ WineMachine::WineMachine() {
   RunOptions server = QuietOptions(*this, {"-p"}, 60);
   AddEnvironment(server);
   Require(RunProgram(WineServer, server), "wineserver -p");
-  // The prefix is made here, once, with the services that stay up with the server.
-  Require(Run("wineboot", QuietOptions(*this, {"-i"}, 240)), "wineboot -i");
+  // The prefix is made here, once, with the services that stay up with the server. In a full
+  // run, with other machines booting beside this one, wineboot -i has once ended at once with
+  // exit code 1 and nothing on standard error; it is asked once more before the machine counts
+  // as not started.
+  RunResult boot = Run("wineboot", QuietOptions(*this, {"-i"}, 240));
+  if (boot.ExitCode != 0 && !boot.TimedOut) boot = Run("wineboot", QuietOptions(*this, {"-i"}, 240));
+  Require(boot, "wineboot -i");
 }
 
 WineMachine::~WineMachine() {
