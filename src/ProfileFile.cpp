@@ -126,7 +126,8 @@ DeskPlace PlaceOf(const json& object, const std::string& where) {
 
 Profile ProfileOf(const json& document) {
   if (!document.is_object()) throw Invalid{"it is not a JSON object"};
-  const json& header = ObjectMember(document, "profile", "it");
+  const std::string it = "it";  // named: a reference into the document never rests on a temporary
+  const json& header = ObjectMember(document, "profile", it);
   const std::int64_t format = NumberMember(header, "format", 1, 1000000, "its profile");
   if (format != ProfileFormat) {
     throw Invalid{"its format is " + std::to_string(format) + "; this tavelon reads format " +
