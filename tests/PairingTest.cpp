@@ -3,6 +3,12 @@
 // docks or desktops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "Pairing.h"
 #include "Vendors.h"
 

@@ -4,7 +4,9 @@
 // desk comes back in one configuration.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "FakeCompositorRun.h"
 #include "MutterRun.h"
