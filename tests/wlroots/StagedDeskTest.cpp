@@ -109,22 +109,6 @@ StagedDevice Stage(const Staged& staged) {
   return device;
 }
 
-// One head of a configuration as the stand-in logs it; no scale unless one is asked.
-std::vector<std::string> On(const std::string& head, const std::string& mode, int x, int y, int transform = 0,
-                            const std::string& scale = "") {
-  std::vector<std::string> requests = {
-      "zwlr_output_configuration_v1.enable_head [\"" + head + "\"]",
-      "zwlr_output_configuration_head_v1.set_mode [\"" + head + " mode " + mode + "\"]",
-      "zwlr_output_configuration_head_v1.set_position [" + std::to_string(x) + "," + std::to_string(y) + "]",
-      "zwlr_output_configuration_head_v1.set_transform [" + std::to_string(transform) + "]"};
-  if (!scale.empty()) requests.push_back("zwlr_output_configuration_head_v1.set_scale [" + scale + "]");
-  return requests;
-}
-
-std::vector<std::string> Off(const std::string& head) {
-  return {"zwlr_output_configuration_v1.disable_head [\"" + head + "\"]"};
-}
-
 const std::map<std::string, std::string> RowAsBefore = {
     {"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +1024+0"}, {"C", "1024x768@60.000 +1824+0"}};
 

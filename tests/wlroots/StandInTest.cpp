@@ -30,23 +30,6 @@ nlohmann::json TwoHeads() {
              {"modes", {ModeOf(800, 600, 60000), ModeOf(1280, 1024, 60000)}}}}}};
 }
 
-// One head of a configuration as the stand-in logs it. No scale unless one is asked: the
-// compositor keeps its own.
-std::vector<std::string> On(const std::string& head, const std::string& mode, int x, int y, int transform = 0,
-                            const std::string& scale = "") {
-  std::vector<std::string> requests = {
-      "zwlr_output_configuration_v1.enable_head [\"" + head + "\"]",
-      "zwlr_output_configuration_head_v1.set_mode [\"" + head + " mode " + mode + "\"]",
-      "zwlr_output_configuration_head_v1.set_position [" + std::to_string(x) + "," + std::to_string(y) + "]",
-      "zwlr_output_configuration_head_v1.set_transform [" + std::to_string(transform) + "]"};
-  if (!scale.empty()) requests.push_back("zwlr_output_configuration_head_v1.set_scale [" + scale + "]");
-  return requests;
-}
-
-std::vector<std::string> Off(const std::string& head) {
-  return {"zwlr_output_configuration_v1.disable_head [\"" + head + "\"]"};
-}
-
 // A head of a configuration given a custom mode, as the stand-in logs it.
 std::vector<std::string> OnCustom(const std::string& head, const std::string& mode, int x, int y, int transform = 0) {
   std::vector<std::string> requests = On(head, "0", x, y, transform);

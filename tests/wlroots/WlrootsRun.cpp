@@ -102,3 +102,18 @@ std::vector<std::string> ConfigurationRequests(const FakeCompositorRun& composit
   std::erase_if(requests, [](const std::string& request) { return request.find(".destroy ") != std::string::npos; });
   return requests;
 }
+
+std::vector<std::string> On(const std::string& head, const std::string& mode, int x, int y, int transform,
+                            const std::string& scale) {
+  std::vector<std::string> requests = {
+      "zwlr_output_configuration_v1.enable_head [\"" + head + "\"]",
+      "zwlr_output_configuration_head_v1.set_mode [\"" + head + " mode " + mode + "\"]",
+      "zwlr_output_configuration_head_v1.set_position [" + std::to_string(x) + "," + std::to_string(y) + "]",
+      "zwlr_output_configuration_head_v1.set_transform [" + std::to_string(transform) + "]"};
+  if (!scale.empty()) requests.push_back("zwlr_output_configuration_head_v1.set_scale [" + scale + "]");
+  return requests;
+}
+
+std::vector<std::string> Off(const std::string& head) {
+  return {"zwlr_output_configuration_v1.disable_head [\"" + head + "\"]"};
+}

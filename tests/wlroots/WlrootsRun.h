@@ -47,3 +47,11 @@ std::vector<std::string> Joined(std::vector<std::string> first, const std::vecto
 // What was asked of the stand-in's output manager, without the destroy requests that a run
 // ending may or may not have sent out.
 std::vector<std::string> ConfigurationRequests(const FakeCompositorRun& compositor);
+
+// One head of a configuration as the stand-in logs it. No scale unless one is asked: the
+// compositor keeps its own.
+std::vector<std::string> On(const std::string& head, const std::string& mode, int x, int y, int transform = 0,
+                            const std::string& scale = "");
+
+// A head switched off in a configuration, as the stand-in logs it.
+std::vector<std::string> Off(const std::string& head);

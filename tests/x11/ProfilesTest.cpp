@@ -54,17 +54,6 @@ const std::vector<std::string> Changed = {"--output", "DUMMY0", "--mode", "1280x
                                           "--output", "DUMMY1", "--mode", "1024x768", "--pos", "0x0",
                                           "--output", "DUMMY2", "--mode", "1024x768", "--pos", "2304x0"};
 
-// xrandr --verbose without its Timestamp lines: the server's configuration time, which any
-// change moves on, also one that comes back to where it was.
-std::string Untimed(const std::string& verbose) {
-  std::istringstream lines(verbose);
-  std::string kept;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("\tTimestamp:") != 0) kept += line + "\n";
-  }
-  return kept;
-}
-
 // Saves the server's desk as it is now; the profile's document.
 nlohmann::json Save(const XServer& server, const std::string& path) {
   const RunResult run = RunTavelon(server, {"/S" + path});

@@ -216,17 +216,6 @@ TEST_F(StagedDeskRun, RefusalsAndTestsChangeNothing) {
   }
 }
 
-// xrandr --verbose without its Timestamp lines: the server's configuration time, which every
-// step sent moves on, also the steps that put back what was there.
-std::string Untimed(const std::string& verbose) {
-  std::istringstream lines(verbose);
-  std::string kept;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("\tTimestamp:") != 0) kept += line + "\n";
-  }
-  return kept;
-}
-
 // The server refuses a step in the middle (another client took DUMMY1's mode away after the
 // state was read): the steps before it are put back, the screen's size too, and the primary
 // named in the same desk is never moved.

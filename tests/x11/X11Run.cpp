@@ -154,3 +154,12 @@ std::vector<std::string> Shown(const XServer& server) {
   }
   return lines;
 }
+
+std::string Untimed(const std::string& verbose) {
+  std::istringstream lines(verbose);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\tTimestamp:") != 0) kept += line + "\n";
+  }
+  return kept;
+}

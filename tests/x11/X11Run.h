@@ -60,3 +60,7 @@ std::vector<XrandrVerboseOutput> XrandrVerbose(const XServer& server);
 // Each output as xrandr --verbose shows it, one line: "NAME [primary] GEOMETRY SIZE[i] RATE"
 // with the current mode's rate to 0.01 Hz, or "NAME off".
 std::vector<std::string> Shown(const XServer& server);
+
+// xrandr --verbose without its Timestamp lines: the server's configuration time, which every
+// change moves on, also one that comes back to where it was.
+std::string Untimed(const std::string& verbose);
