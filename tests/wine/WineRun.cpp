@@ -39,22 +39,38 @@ void Require(const RunResult& run, const std::string& what) {
 }  // namespace
 
 WineMachine::WineMachine() {
+  // In full runs, with other machines booting beside this one, wineboot -i has ended at once
+  // with exit code 1, and a second wineboot in the same prefix then found it half made
+  // ("could not load kernel32.dll"). A boot that fails is therefore retried from nothing:
+  // server ended, prefix removed.
+  std::string failures;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    try {
+      Boot();
+      return;
+    } catch (const std::runtime_error& failure) {
+      failures += (failures.empty() ? "" : "; then ") + std::string(failure.what());
+    }
+    EndServer();
+    std::error_code ignored;
+    std::filesystem::remove_all(PrefixPath(), ignored);
+  }
+  throw std::runtime_error(failures);
+}
+
+void WineMachine::Boot() {
   // The server runs until the destructor ends it, so the services wineboot starts stay up
   // with it and no later run starts them again with its own descriptors.
   std::filesystem::create_directory(PrefixPath());
   RunOptions server = QuietOptions(*this, {"-p"}, 60);
   AddEnvironment(server);
   Require(RunProgram(WineServer, server), "wineserver -p");
-  // The prefix is made here, once, with the services that stay up with the server. In a full
-  // run, with other machines booting beside this one, wineboot -i has once ended at once with
-  // exit code 1 and nothing on standard error; it is asked once more before the machine counts
-  // as not started.
-  RunResult boot = Run("wineboot", QuietOptions(*this, {"-i"}, 240));
-  if (boot.ExitCode != 0 && !boot.TimedOut) boot = Run("wineboot", QuietOptions(*this, {"-i"}, 240));
-  Require(boot, "wineboot -i");
+  Require(Run("wineboot", QuietOptions(*this, {"-i"}, 240)), "wineboot -i");
 }
 
-WineMachine::~WineMachine() {
+WineMachine::~WineMachine() { EndServer(); }
+
+void WineMachine::EndServer() {
   RunOptions kill = QuietOptions(*this, {"-k"}, 60);
   AddEnvironment(kill);
   RunProgram(WineServer, kill);

@@ -58,6 +58,10 @@ class WineMachine {
   TempFolder Work;
 
  private:
+  // Starts the prefix's wineserver and makes the prefix; throws when either fails.
+  void Boot();
+  // Ends the prefix's wineserver and every Wine process in it.
+  void EndServer();
   // The machine's Wine environment, added to a run's options.
   void AddEnvironment(RunOptions& options) const;
   std::string PrefixPath() const { return Work.File("prefix"); }
