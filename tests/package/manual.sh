@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual page: both formatters read it without a single warning, and OPTIONS has an entry
 # for every switch the program reads (the letters src/ passes to SwitchPresent, ActionValue
-# and DeviceValue). Usage: manual.sh <source folder>
+# and DeviceValue, and the profile letters it reads in a loop). Usage: manual.sh <source folder>
 set -euo pipefail
 page="$1/docs/tavelon.1"
 failures=0
@@ -15,7 +15,10 @@ for check in "groff -man -ww -z" "mandoc -T lint -W style"; do
   fi
 done
 
-letters=$(grep -rhoE "(SwitchPresent|ActionValue|DeviceValue)\('[A-Z]'\)" "$1/src" | sed -E "s/.*'([A-Z])'.*/\1/" | sort -u)
+letters=$({
+  grep -rhoE "(SwitchPresent|ActionValue|DeviceValue)\('[A-Z]'\)" "$1/src" | sed -E "s/.*'([A-Z])'.*/\1/"
+  grep -rhoE 'ProfileLetters = "[A-Z]+"' "$1/src" | sed -E 's/.*"([A-Z]+)"/\1/' | fold -w1
+} | sort -u)
 [ -n "$letters" ] || { echo "no switch found in $1/src" >&2; exit 1; }
 options=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$page")
 for letter in $letters; do
