@@ -2,13 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
 #include "Vendors.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -166,46 +165,41 @@ std::string ProfileText(const Profile& profile) {
 }
 
 std::string WriteFileWhole(const std::string& path, const std::string& text) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  fs::path temporary = target;
-  temporary += ".tavelon-new";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return "it cannot be created (" + std::string(std::strerror(errno)) + ")";
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.flush();
-    if (!file) {
-      const std::string why = std::strerror(errno);
-      file.close();
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return "it cannot be written (" + why + ")";
-    }
+  const std::string temporary = path + ".tavelon-new";
+  // C's streams, not the library's file streams or std::filesystem: those bring the locale
+  // machinery into the program, and its cost into the start of every run.
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return "it cannot be created (" + std::string(std::strerror(errno)) + ")";
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const int writeError = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    const std::string why = std::strerror(written ? errno : writeError);
+    std::remove(temporary.c_str());
+    return "it cannot be written (" + why + ")";
   }
-  std::error_code error;
-  fs::rename(temporary, target, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return "it cannot be put in place (" + error.message() + ")";
+  const std::string why = PutFileInPlace(temporary, path);
+  if (!why.empty()) {
+    std::remove(temporary.c_str());
+    return "it cannot be put in place (" + why + ")";
   }
   return {};
 }
 
 bool ReadProfile(const std::string& path, Profile& profile, std::string& why) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
     why = "it cannot be read (" + std::string(std::strerror(errno)) + ")";
     return false;
   }
   std::string text(MaxProfileBytes + 1, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (file.bad()) {
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
     why = "it cannot be read";
     return false;
   }
-  text.resize(static_cast<std::size_t>(file.gcount()));
   if (text.size() > MaxProfileBytes) {
     why = "it is larger than a profile can be (1 MiB)";
     return false;

@@ -5,9 +5,7 @@
 #include "Profiles.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "Changes.h"
@@ -21,6 +19,7 @@
 #include "Report.h"
 #include "Vendors.h"
 #include "platform/Console.h"
+#include "platform/Files.h"
 #include "platform/ShownText.h"
 
 namespace {
@@ -162,21 +161,16 @@ void LoadProfile(const std::string& path) {
 
 // The *.json files of the folder, in byte order of their names.
 std::vector<std::string> ProfilesIn(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::directory_iterator entries(fs::path(folder), error);
-  if (error) Refuse({"Cannot use folder ", ShownText(folder), " - ", error.message(), "."});
+  std::vector<std::string> files;
+  std::string why;
+  if (!RegularFilesIn(folder, files, why)) Refuse({"Cannot use folder ", ShownText(folder), " - ", why, "."});
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    std::error_code kindError;
-    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0 && entry.is_regular_file(kindError)) {
-      names.push_back(name);
-    }
+  for (const std::string& name : files) {
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   std::vector<std::string> paths;
-  for (const std::string& name : names) paths.push_back((fs::path(folder) / name).string());
+  for (const std::string& name : names) paths.push_back(PathInFolder(folder, name));
   return paths;
 }
 

@@ -3,6 +3,7 @@
 // which sends nothing. The machine logs every call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -109,9 +110,18 @@ TEST(ProfileSave, RefusedLeavesNoFileAndKeepsTheOldOne) {
   const SimRun missing = RunSim(Desk(), {"/S" + nowhere});
   EXPECT_EQ(missing.Run.ExitCode, 1);
   EXPECT_EQ(missing.Run.Out, Lines({"Cannot save " + nowhere + " - it cannot be created (No such file or directory)."}));
+  // A folder where the file should go: written beside it, then not put in place, and the
+  // written file goes again.
+  const std::string taken = folder.File("taken.json");
+  std::filesystem::create_directory(taken);
+  const SimRun onFolder = RunSim(Desk(), {"/S" + taken});
+  EXPECT_EQ(onFolder.Run.ExitCode, 1);
+  EXPECT_EQ(onFolder.Run.Out, Lines({"Cannot save " + taken + " - it cannot be put in place (Is a directory)."}));
+
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder.Path)) left.push_back(entry.path().filename());
-  EXPECT_EQ(left, std::vector<std::string>{"desk.json"});
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"desk.json", "taken.json"}));
 }
 
 // Every device staged with its whole place, the primary with CDS_SET_PRIMARY, then one call
@@ -261,12 +271,15 @@ TEST(ProfileMatch, PicksTheBestFitThenTheFirstName) {
   WriteFile(folder.File("c.json"), bigger.dump());
   WriteFile(folder.File("d.json"), ReadFile(best));
   WriteFile(folder.File("notes.txt"), "not a profile");
+  // A folder named like a profile is not one, and is not read.
+  std::filesystem::create_directory(folder.File("0.json"));
 
   const SimRun run = RunSim(ChangedThenLoaded(), {"/M" + folder.Path});
   EXPECT_EQ(run.Run.ExitCode, 0) << run.Run.Err;
   EXPECT_EQ(run.Run.Out.substr(0, run.Run.Out.find("\r\n")), "Profile " + best);
   EXPECT_NE(run.Run.Out.find(Lines({"  Also matched: " + folder.File("d.json"), "  Also matched: " + folder.File("a.json")})),
             std::string::npos) << run.Run.Out;
+  EXPECT_EQ(run.Run.Err.find("0.json"), std::string::npos) << run.Run.Err;
 
   // Only the profile with a monitor that is not there: none matches, and nothing is sent.
   TempFolder none;
