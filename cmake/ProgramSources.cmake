@@ -2,30 +2,31 @@
 # program build from this one list.
 set(TAVELON_CORE
   ${CMAKE_CURRENT_LIST_DIR}/../src/Tavelon.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/Usage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/ChangeSwitches.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/SwitchHints.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/Inventory.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/Changes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/DeskSwitches.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/DeskChanges.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/ModeRequest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/Devices.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/Report.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/TextReport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/JsonReport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/ChangeOutcomes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/Output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/CmdLin.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/ProfileSwitches.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/Profiles.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/ProfileFile.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/ProfileReport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/DeskState.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/DeskRequests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/Monitors.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/Pairing.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../src/Vendors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/commandline/Usage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/commandline/ChangeSwitches.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/commandline/SwitchHints.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/commandline/DeskSwitches.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/commandline/ProfileSwitches.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/commandline/CmdLin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/listing/Inventory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/changes/Changes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/changes/DeskChanges.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/changes/ModeRequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/Profiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/ProfileFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/ProfileReport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/DeskState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/DeskRequests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/Monitors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/Pairing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/Vendors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/reports/Report.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/reports/TextReport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/reports/JsonReport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/reports/ChangeOutcomes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/reports/Output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/state/Devices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/state/RunState.cpp
 )
 include(${CMAKE_CURRENT_LIST_DIR}/PnpVendors.cmake)
 include_directories(${CMAKE_BINARY_DIR}/generated)

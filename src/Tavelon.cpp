@@ -1,19 +1,20 @@
 // Tavelon: lists the desktop's display devices with their modes, changes one device's
 // resolution, or makes one device the primary display. This file is the main sequence
 // and the end of the run.
-#include "ChangeSwitches.h"
-#include "Changes.h"
-#include "DeskSwitches.h"
-#include "CmdLin.h"
-#include "Devices.h"
-#include "Inventory.h"
-#include "Output.h"
-#include "ProfileSwitches.h"
-#include "Profiles.h"
-#include "Report.h"
-#include "TextReport.h"
-#include "Usage.h"
+#include "changes/Changes.h"
+#include "commandline/ChangeSwitches.h"
+#include "commandline/CmdLin.h"
+#include "commandline/DeskSwitches.h"
+#include "commandline/ProfileSwitches.h"
+#include "commandline/Usage.h"
+#include "listing/Inventory.h"
 #include "platform/Console.h"
+#include "profiles/Profiles.h"
+#include "reports/Output.h"
+#include "reports/Report.h"
+#include "reports/TextReport.h"
+#include "state/Devices.h"
+#include "state/RunState.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void MainSequence() {
   }
   RunReport = SwitchPresent('J') ? ReportKind::Json : ReportKind::Text;
   if (SwitchPresent('H')) {
-    ReportUsage();
+    ReportUsage(ShortUsageLines());
     return;
   }
   QuietMode = SwitchPresent('Q');

@@ -5,7 +5,8 @@
 #include <tuple>
 #include <vector>
 
-#include "CmdLin.h"
+#include "commandline/CmdLin.h"
+#include "state/RunState.h"
 
 namespace {
 

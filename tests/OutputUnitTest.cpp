@@ -6,8 +6,8 @@
 #include <string>
 #include <tuple>
 
-#include "Output.h"
 #include "platform/Console.h"
+#include "reports/Output.h"
 
 namespace {
 

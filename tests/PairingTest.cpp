@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "Pairing.h"
-#include "Vendors.h"
+#include "profiles/Pairing.h"
+#include "profiles/Vendors.h"
 
 namespace {
 

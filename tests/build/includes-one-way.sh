@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the includes of a source folder run one way: taking a .cpp and its .h as one
 # file, no file includes, through any chain, one that includes it back; and no folder
-# includes from one that includes from it. Prints each include loop it finds and exits 1.
+# includes, through any chain, from one that includes from it (the files at the top count
+# one by one). Prints each include loop it finds and exits 1.
 # Usage: includes-one-way.sh <source folder>
 set -euo pipefail
 cd "$1"
@@ -31,8 +32,14 @@ has_loop() {
   return 1
 }
 
+# A file at the top of the tree stands alone (the main sequence above every folder, the shared
+# records below them); a file in a folder stands for its folder.
+place() {
+  if [ "$(dirname "$1")" = . ]; then echo "$1"; else dirname "$1"; fi
+}
+
 folders=$(printf '%s\n' "$edges" | while read -r from to; do
-  if [ "$(dirname "$from")" != "$(dirname "$to")" ]; then echo "$(dirname "$from") $(dirname "$to")"; fi
+  if [ "$(place "$from")" != "$(place "$to")" ]; then echo "$(place "$from") $(place "$to")"; fi
 done)
 if printf '%s\n' "$edges" | has_loop || printf '%s\n' "$folders" | has_loop; then
   echo "include loop"

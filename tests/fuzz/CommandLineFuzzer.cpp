@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "CmdLin.h"
+#include "commandline/CmdLin.h"
+#include "state/RunState.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "CmdLin.h"
+#include "commandline/CmdLin.h"
 
 namespace {
 

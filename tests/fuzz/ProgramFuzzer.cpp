@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "Changes.h"
-#include "CmdLin.h"
-#include "ModeRequest.h"
-#include "Devices.h"
-#include "Report.h"
-#include "TextReport.h"
+#include "changes/Changes.h"
+#include "changes/ModeRequest.h"
+#include "commandline/CmdLin.h"
 #include "platform/Console.h"
+#include "reports/Report.h"
+#include "reports/TextReport.h"
+#include "state/Devices.h"
+#include "state/RunState.h"
 
 int TavelonMain(int argc, char** argv);
 

@@ -38,7 +38,8 @@ bool HasSwitch(const std::vector<std::string>& arguments, std::size_t first, cha
   return false;
 }
 
-// The words that ask for the whole usage, as src/Usage.cpp matches them: whole, case for case.
+// The words that ask for the whole usage, as src/commandline/Usage.cpp matches them: whole,
+// case for case.
 bool HasHelpWord(const std::vector<std::string>& arguments, std::size_t first) {
   static const std::string words[] = {"--help", "-help", "-?", "/?"};
   for (std::size_t index = first; index < arguments.size(); ++index) {

@@ -12,8 +12,8 @@
 // Whether a run writes a JSON document on standard output: the program is tavelon,
 // tavelon-sim, a sanitized build of either, or Tavelon.exe under wine (wine's first argument);
 // and the program's own arguments hold a J switch, no H switch and none of the words that ask
-// for help (the usage texts win), as src/CmdLin.cpp reads switches: "/" or "-", the letter in
-// either case, anything after it.
+// for help (the usage texts win), as src/commandline/CmdLin.cpp reads switches: "/" or "-",
+// the letter in either case, anything after it.
 bool WritesJsonDocument(const std::string& program, const std::vector<std::string>& arguments);
 
 // Empty when the text is a document the schema allows; else the checker's one line on what is

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "Devices.h"
-#include "Inventory.h"
+#include "listing/Inventory.h"
 #include "platform/DisplayService.h"
+#include "state/Devices.h"
 
 namespace {
 

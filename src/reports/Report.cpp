@@ -5,11 +5,10 @@
 #include "JsonReport.h"
 #include "Output.h"
 #include "TextReport.h"
-#include "Usage.h"
 #include "platform/Console.h"
+#include "state/RunState.h"
 
 ReportKind RunReport = ReportKind::Text;
-bool QuietMode = false;
 
 namespace {
 
@@ -72,11 +71,11 @@ void ReportPrimaryOutcome(std::int32_t number, bool test, LONG result) {
   }
 }
 
-void ReportUsage() {
+void ReportUsage(std::span<const std::string_view> lines) {
   if (JsonRun()) {
-    SetJsonUsage(ShortUsageLines());
+    SetJsonUsage(lines);
   } else {
-    WriteUsage();
+    WriteUsageText(lines);
   }
 }
 

@@ -1,9 +1,11 @@
-// The run as text lines on standard output: the listing with its mode catalogue, and the
-// change reports. Written step by step as the run goes.
+// The run as text lines on standard output: the listing with its mode catalogue, the change
+// reports and the short usage. Written step by step as the run goes.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "UTypes.h"
 
@@ -30,6 +32,9 @@ void WriteResolutionOutcomeText(const ResolutionRequest& request, LONG result);
 
 // The primary change's outcome (a test's, or the service's answer) and the empty line.
 void WritePrimaryOutcomeText(std::int32_t number, bool test, LONG result);
+
+// The short usage of switch H, one line each.
+void WriteUsageText(std::span<const std::string_view> lines);
 
 // The one line for a non-zero result of ChangeDisplaySettingsExA.
 void ReportChangeOutcome(LONG result);

@@ -1,8 +1,7 @@
 #include "CmdLin.h"
 
 #include "platform/Console.h"
-
-std::vector<std::string> ArgumentList;
+#include "state/RunState.h"
 
 namespace {
 
@@ -97,15 +96,6 @@ std::vector<std::string> ArgumentsFromVector(int argc, char** argv) {
     if (argv[i] != nullptr && argv[i][0] != '\0') arguments.emplace_back(argv[i]);
   }
   return arguments;
-}
-
-std::int32_t ArgumentCount() {
-  return ArgumentList.empty() ? 0 : static_cast<std::int32_t>(ArgumentList.size() - 1);
-}
-
-std::string ArgumentText(std::int32_t index) {
-  if (index < 1 || index > ArgumentCount()) return {};
-  return ArgumentList[static_cast<std::size_t>(index)];
 }
 
 char LoCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }

@@ -2,8 +2,8 @@
 // device is primary and which is the last one attached, and reports every device.
 #include "Inventory.h"
 
-#include "Devices.h"
-#include "Report.h"
+#include "reports/Report.h"
+#include "state/Devices.h"
 
 std::int32_t LastDeviceIndex = 0;
 bool EnumFailed = false;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "Devices.h"
+#include "state/Devices.h"
 
 namespace {
 

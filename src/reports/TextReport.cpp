@@ -3,10 +3,10 @@
 #include "TextReport.h"
 
 #include "ChangeOutcomes.h"
-#include "CmdLin.h"
-#include "Devices.h"
 #include "Output.h"
 #include "platform/ShownText.h"
+#include "state/Devices.h"
+#include "state/RunState.h"
 
 std::int32_t ModeIndex = 0;
 std::string ModeText;
@@ -166,6 +166,10 @@ void WritePrimaryOutcomeText(std::int32_t number, bool test, LONG result) {
     ReportChangeOutcome(result);
   }
   WriteLine();
+}
+
+void WriteUsageText(std::span<const std::string_view> lines) {
+  for (std::string_view line : lines) WriteLine({line});
 }
 
 void ReportChangeOutcome(LONG result) {

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "CmdLin.h"
-#include "Output.h"
-#include "Report.h"
 #include "SwitchHints.h"
 #include "platform/Console.h"
 #include "platform/ShownText.h"
+#include "reports/Output.h"
+#include "reports/Report.h"
+#include "state/RunState.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "ChangeOutcomes.h"
-#include "Devices.h"
 #include "Output.h"
+#include "state/Devices.h"
 
 namespace {
 

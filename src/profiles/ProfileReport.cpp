@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ChangeOutcomes.h"
-#include "JsonReport.h"
-#include "Output.h"
-#include "Report.h"
 #include "platform/ShownText.h"
+#include "reports/ChangeOutcomes.h"
+#include "reports/JsonReport.h"
+#include "reports/Output.h"
+#include "reports/Report.h"
 
 namespace {
 

@@ -4,21 +4,17 @@
 
 #include <utility>
 
-#include "CmdLin.h"
 #include "DeskChanges.h"
-#include "DeskSwitches.h"
-#include "Devices.h"
-#include "Inventory.h"
 #include "ModeRequest.h"
-#include "Output.h"
+#include "commandline/CmdLin.h"
+#include "commandline/DeskSwitches.h"
+#include "listing/Inventory.h"
 #include "platform/ShownText.h"
-#include "Report.h"
+#include "reports/Output.h"
+#include "reports/Report.h"
+#include "state/Devices.h"
+#include "state/RunState.h"
 
-std::int32_t TargetDevice = 0;
-std::int32_t TargetWidth = 0;
-std::int32_t TargetHeight = 0;
-std::int32_t TargetFrequency = 0;
-bool TestMode = false;
 DisplayDeviceShortA* PrimaryTarget = nullptr;
 
 namespace {

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "Changes.h"
 #include "DeskRequests.h"
 #include "DeskState.h"
-#include "Inventory.h"
-#include "Output.h"
 #include "Pairing.h"
 #include "ProfileFile.h"
 #include "ProfileReport.h"
-#include "Report.h"
 #include "Vendors.h"
+#include "listing/Inventory.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/ShownText.h"
+#include "reports/Output.h"
+#include "reports/Report.h"
+#include "state/RunState.h"
 
 namespace {
 

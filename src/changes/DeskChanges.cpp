@@ -6,12 +6,12 @@
 #include <climits>
 #include <utility>
 
-#include "Devices.h"
-#include "Inventory.h"
 #include "ModeRequest.h"
-#include "Output.h"
-#include "Report.h"
+#include "listing/Inventory.h"
 #include "platform/Console.h"
+#include "reports/Output.h"
+#include "reports/Report.h"
+#include "state/Devices.h"
 
 namespace {
 

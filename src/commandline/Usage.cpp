@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "CmdLin.h"
-#include "Output.h"
 #include "platform/Console.h"
+#include "reports/Output.h"
+#include "state/RunState.h"
 
 namespace {
 
@@ -102,7 +103,3 @@ void WriteHelp() {
 }
 
 std::span<const std::string_view> ShortUsageLines() { return UsageLines; }
-
-void WriteUsage() {
-  for (std::string_view line : UsageLines) WriteLine({line});
-}

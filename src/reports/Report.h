@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "UTypes.h"
@@ -12,7 +13,6 @@
 enum class ReportKind { Text, Json };
 
 extern ReportKind RunReport;  // chosen once, before the first step is reported
-extern bool QuietMode;        // switch Q: the listings are left out, the changes reported
 
 // A refusal: its one line (in a JSON run the document's error), then StopRun(1). A reason,
 // when given, follows on standard error in one line: why, in words the user can act on.
@@ -35,8 +35,8 @@ void ReportResolutionOutcome(const ResolutionRequest& request, const DEVMODEA* c
 // A primary change, or its test, and the service's answer.
 void ReportPrimaryOutcome(std::int32_t number, bool test, LONG result);
 
-// The short usage of switch H: its four lines, or under J the document that holds them.
-void ReportUsage();
+// The short usage of switch H: its lines as text, or under J the document that holds them.
+void ReportUsage(std::span<const std::string_view> lines);
 
 // The end of the report: a JSON run's document is written whole, also after a refusal.
 void FinishReport();

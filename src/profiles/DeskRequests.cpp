@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string>
 
-#include "Devices.h"
-#include "Output.h"
 #include "platform/Console.h"
 #include "platform/ShownText.h"
+#include "reports/Output.h"
+#include "state/Devices.h"
 
 namespace {
 

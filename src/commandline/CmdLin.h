@@ -1,5 +1,6 @@
-// Command-line switches: splitting, switch lookup and number conversion.
-// Prints nothing, stops nothing; an absent or malformed switch yields false or 0.
+// Command-line switches: splitting, switch lookup and number conversion, over the argument
+// list the run keeps (state/RunState.h). Prints nothing, stops nothing; an absent or
+// malformed switch yields false or 0.
 #pragma once
 
 #include <cstdint>
@@ -7,21 +8,12 @@
 #include <string_view>
 #include <vector>
 
-// The argument list: entry 0 stands for the program and is never examined.
-extern std::vector<std::string> ArgumentList;
-
 // Splits a command-line string (up to its first NUL) into the argument list,
 // entry 0 being the program's own token.
 std::vector<std::string> SplitCommandLine(const char* commandLine);
 
 // The argument list of an argument vector: entry 0 is kept, empty entries are dropped.
 std::vector<std::string> ArgumentsFromVector(int argc, char** argv);
-
-// Number of arguments after the program.
-std::int32_t ArgumentCount();
-
-// Argument number index (1 to ArgumentCount), or an empty text.
-std::string ArgumentText(std::int32_t index);
 
 // Folds A to Z to a to z; every other character is returned unchanged.
 char LoCase(char c);

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "DeskSwitches.h"
 #include "UTypes.h"
+#include "commandline/DeskSwitches.h"
 
 extern DetailedDevMode NewModeRequest;  // a change's record, and its details for an exact rate or a scale
 extern DEVMODEA& NewMode;               // the record of NewModeRequest

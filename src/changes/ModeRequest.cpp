@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "Output.h"
 #include "platform/Console.h"
+#include "reports/Output.h"
 
 DetailedDevMode NewModeRequest;
 DEVMODEA& NewMode = NewModeRequest.Mode;

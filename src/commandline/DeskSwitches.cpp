@@ -5,8 +5,8 @@
 #include <string>
 
 #include "CmdLin.h"
-#include "Report.h"
 #include "platform/ShownText.h"
+#include "reports/Report.h"
 
 DeskAsk DeskAsked;
 

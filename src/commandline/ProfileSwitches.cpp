@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "CmdLin.h"
-#include "Report.h"
+#include "reports/Report.h"
 
 namespace {
 

@@ -20,6 +20,3 @@ void WriteHelp();
 
 // The four lines of switch H, each as one string.
 std::span<const std::string_view> ShortUsageLines();
-
-// The four lines of switch H, as text.
-void WriteUsage();
