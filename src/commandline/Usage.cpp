@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "CmdLin.h"
 #include "platform/Console.h"
 #include "reports/Output.h"
 #include "state/RunState.h"
