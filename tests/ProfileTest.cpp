@@ -203,16 +203,35 @@ TEST(ProfileLoad, ReadBackOtherwiseIsAFailure) {
   const std::string path = SaveDesk(folder);
   const SimRun run = RunSim(ChangedDesk(), {"/L" + path});
   EXPECT_EQ(run.Run.ExitCode, 1);
-  EXPECT_NE(run.Run.Out.find(Lines({"Error " + path + " was loaded, and the desk reads back otherwise."})),
-            std::string::npos) << run.Run.Out;
+  // The outcome is the failure alone: no success is said before it.
+  EXPECT_EQ(run.Run.Out.substr(run.Run.Out.find("Device 2")),
+            Lines({"Device 2 HDMI-1 is HDMI-1, paired by connector",
+                   "Error " + path + " was loaded, and the desk reads back otherwise."}));
   EXPECT_NE(run.Run.Err.find("DP-1 does not show what " + path + " holds: it shows 1600x1200 at 60.00 Hz, not "
                              "1920x1200 at 59.95 Hz"),
             std::string::npos) << run.Run.Err;
   const SimRun json = RunSim(ChangedDesk(), {"/J", "/L" + path});
   EXPECT_EQ(json.Run.ExitCode, 1);
   const nlohmann::json document = nlohmann::json::parse(json.Run.Out);
-  EXPECT_EQ(document["profile_run"]["result"]["name"], "DISP_CHANGE_SUCCESSFUL");
-  EXPECT_TRUE(document.contains("error"));
+  EXPECT_EQ(document["profile_run"]["result"]["name"], "DISP_CHANGE_FAILED");
+  EXPECT_EQ(document["error"], "Error " + path + " was loaded, and the desk reads back otherwise.");
+}
+
+// The desk that differs in one coordinate of one monitor only is not the saved one.
+TEST(ProfileLoad, ReadBackOfOneCoordinateOffIsAFailure) {
+  TempFolder folder;
+  const std::string path = SaveDesk(folder);
+  for (const char* coordinate : {"x", "y"}) {
+    json machine = ChangedDesk();
+    json after = Desk();
+    after["devices"][1]["current"][coordinate] = after["devices"][1]["current"][coordinate].get<int>() + 1;
+    machine["after_change"] = after;
+    const SimRun run = RunSim(machine, {"/L" + path});
+    EXPECT_EQ(run.Run.ExitCode, 1) << coordinate;
+    const std::string shown = std::string(coordinate) == "x" ? "1537,0" : "1536,1";
+    EXPECT_NE(run.Run.Err.find("DP-2 does not show what " + path + " holds: it is at " + shown + ", not 1536,0"),
+              std::string::npos) << run.Run.Err;
+  }
 }
 
 // A mode a monitor no longer lists: named, one line per monitor, and nothing is sent.
@@ -334,17 +353,57 @@ TEST(ProfileLoad, FileThatIsNoProfileIsRefused) {
     change(profile);
     return profile.dump();
   };
+  const std::string tooLarge = with([](json& p) { p["devices"][0]["mode"]["refresh_mhz"] = 1; });
   const BadProfile cases[] = {
-      {"{\"profile\": ", "it is not JSON"},
+      {"{\"profile\": ", "it is not JSON (line 1, column 13)"},
+      {"{\r\n  \"profile\": {\"format\": 1},\r\n  \"devices\": [}\r\n", "it is not JSON (line 3, column 15)"},
       {"[1, 2]", "it is not a JSON object"},
+      // A number no double holds, anywhere in the document, even in a member nothing reads.
+      {tooLarge.substr(0, tooLarge.find("\"refresh_mhz\":1")) + "\"refresh_mhz\":1e400" +
+           tooLarge.substr(tooLarge.find("\"refresh_mhz\":1") + 15),
+       "it holds a number too large to read"},
+      {"{\"note\": -1e999, " + good.dump().substr(1), "it holds a number too large to read"},
       {with([](json& p) { p["profile"]["format"] = 2; }), "its format is 2; this tavelon reads format 1"},
+      {with([](json& p) { p["profile"]["units"] = "furlongs"; }),
+       "its profile's \"units\" is neither \"pixels\" nor \"logical\""},
       {with([](json& p) { p["devices"] = json::array(); }), "its \"devices\" list is empty or too long"},
-      {with([](json& p) { p["devices"][0]["rotation"] = 45; }), "device 1's \"rotation\" is not 0, 90, 180 or 270"},
-      {with([](json& p) { p["devices"][1]["mode"]["width"] = 0; }), "device 2's mode's \"width\" is not from 1 to 65535"},
-      {with([](json& p) { p["devices"][0]["scale"] = 11; }), "device 1's \"scale\" is not a number above 0 and at most 10"},
+      {with([](json& p) { p["devices"][0]["rotation"] = 45; }), "device 0's \"rotation\" is not 0, 90, 180 or 270"},
+      {with([](json& p) { p["devices"][0]["rotation"] = 360; }), "device 0's \"rotation\" is not 0, 90, 180 or 270"},
+      {with([](json& p) { p["devices"][1]["rotation"] = -90; }), "device 1's \"rotation\" is not 0, 90, 180 or 270"},
+      {with([](json& p) { p["devices"][1]["mode"]["width"] = 0; }), "device 1's mode's \"width\" is not from 1 to 65535"},
+      {with([](json& p) { p["devices"][1]["mode"]["height"] = 65536; }),
+       "device 1's mode's \"height\" is not from 1 to 65535"},
+      {with([](json& p) { p["devices"][0]["scale"] = 11; }),
+       "device 0's \"scale\" is not a number from 0.004 (1/256) to 10"},
+      // Below the finest step any compositor keeps: it would round to no scale at all.
+      {with([](json& p) { p["devices"][0]["scale"] = 0.0004; }),
+       "device 0's \"scale\" is not a number from 0.004 (1/256) to 10"},
+      {with([](json& p) { p["devices"][0]["scale"] = 0.0039; }),
+       "device 0's \"scale\" is not a number from 0.004 (1/256) to 10"},
       {with([](json& p) { p["devices"][0]["monitor"]["serial"] = 7; }),
-       "device 1's monitor's \"serial\" is not a text of at most 255 bytes"},
-      {with([](json& p) { p["devices"][0].erase("enabled"); }), "device 1 has no true or false \"enabled\""},
+       "device 0's monitor's \"serial\" is not a text of at most 255 characters"},
+      {with([](json& p) { p["devices"][2]["name"] = std::string(256, 'a'); }),
+       "device 2's \"name\" is not a text of at most 255 characters"},
+      {with([](json& p) { p["devices"][0].erase("enabled"); }), "device 0 has no true or false \"enabled\""},
+      // JSON's integers past 64 bits are refused as they are written, never wrapped.
+      {with([](json& p) { p["devices"][0]["position"]["x"] = 18446744073709550592u; }),
+       "device 0's position's \"x\" is not from -2147483648 to 2147483647"},
+      {with([](json& p) { p["devices"][0]["position"]["y"] = -2147483649ll; }),
+       "device 0's position's \"y\" is not from -2147483648 to 2147483647"},
+      // 1920 pixels at 1.25 take 1536 logical units: one past the last one fits no more.
+      {with([](json& p) { p["devices"][0]["position"]["x"] = 2147483648ll - 1535; }),
+       "device 0 reaches past 2147483647, the edge of the desk"},
+      {with([](json& p) { p["devices"][1]["primary"] = true; }),
+       "it marks 2 of its 2 monitors on as \"primary\"; one is"},
+      {with([](json& p) { p["devices"][0]["primary"] = false; }),
+       "it marks 0 of its 2 monitors on as \"primary\"; one is"},
+      {with([](json& p) {
+         for (json& device : p["devices"]) device = {{"name", device["name"]}, {"monitor", device["monitor"]}, {"enabled", false}};
+       }),
+       "it has no monitor on"},
+      {with([](json& p) { p["devices"][0]["mirror_group"] = "x"; }), "device 0 has no whole number \"mirror_group\""},
+      {with([](json& p) { p["devices"][0]["mirror_group"] = 1; }),
+       "device 0's \"mirror_group\" is not the index of a device on, before it or itself"},
       {std::string(1100000, ' '), "it is larger than a profile can be (1 MiB)"},
   };
   for (const BadProfile& bad : cases) {
@@ -358,6 +417,111 @@ TEST(ProfileLoad, FileThatIsNoProfileIsRefused) {
   const SimRun missing = RunSim(ChangedDesk(), {"/L" + folder.File("none.json")});
   EXPECT_EQ(missing.Run.Out,
             Lines({"Cannot load " + folder.File("none.json") + " - it cannot be read (No such file or directory)."}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every range is taken at its top: the far corner of the 32-bit desk, the finest and the
+// largest scale, a name of 255 characters that takes 510 bytes, a monitor turned by 270.
+TEST(ProfileLoad, ValuesAtTheTopOfTheirRangesAreTaken) {
+  TempFolder folder;
+  json profile = json::parse(ReadFile(SaveDesk(folder)));
+  json& first = profile["devices"][0];
+  first["position"] = {{"x", 2147483648ll - 1536}, {"y", 2147483648ll - 960}};
+  first["name"] = "";
+  for (int i = 0; i < 255; ++i) first["name"] = first["name"].get<std::string>() + "\xc3\xa9";
+  json& second = profile["devices"][1];
+  second["position"] = {{"x", -2147483648ll}, {"y", -2147483648ll}};
+  second["rotation"] = 270;
+  const std::string path = folder.File("tops.json");
+  for (const double scale : {10.0, 1.0 / 256}) {
+    second["scale"] = scale;
+    WriteFile(path, profile.dump());
+    const SimRun run = RunSim(ChangedDesk(), {"/T", "/L" + path});
+    EXPECT_EQ(run.Run.ExitCode, 0) << scale << run.Run.Out << run.Run.Err;
+    const std::vector<json> sent = SentCalls(run);
+    ASSERT_EQ(sent.size(), 3u) << scale;
+    EXPECT_EQ(sent[0]["x"], 2147483648ll - 1536);
+    EXPECT_EQ(sent[0]["y"], 2147483648ll - 960);
+    EXPECT_EQ(sent[1]["x"], -2147483648ll);
+    EXPECT_EQ(sent[1]["orientation"], 3);
+    EXPECT_EQ(sent[1]["scale_milli"], scale == 10.0 ? 10000 : 4);
+  }
+}
+
+// A desk with no monitor on cannot be loaded, so it is not saved.
+TEST(ProfileSave, DeskWithNoMonitorOnIsRefused) {
+  TempFolder folder;
+  json dark = Desk();
+  for (json& device : dark["devices"]) {
+    device["flags"] = 0;
+    device["current"] = nullptr;
+  }
+  const std::string path = folder.File("dark.json");
+  const SimRun run = RunSim(dark, {"/S" + path});
+  EXPECT_EQ(run.Run.ExitCode, 1);
+  EXPECT_EQ(run.Run.Out, Lines({"Cannot save " + path + " - no monitor is on, and a desk with none cannot be loaded."}));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A path is the user's bytes: one that is not UTF-8 is written in the document as the listing
+// writes a name, and the run that saved or loaded says so with exit code 0.
+TEST(ProfileJson, PathThatIsNotUtf8IsWrittenSafely) {
+  TempFolder folder;
+  const std::string path = folder.File("desk-\xff\xfe.json");
+  const SimRun saved = RunSim(Desk(), {"/J", "/S" + path});
+  EXPECT_EQ(saved.Run.ExitCode, 0) << saved.Run.Err;
+  EXPECT_EQ(nlohmann::json::parse(saved.Run.Out)["profile_run"]["file"], folder.Path + "/desk-\ufffd\ufffd.json");
+  const SimRun loaded = RunSim(ChangedThenLoaded(), {"/J", "/L" + path});
+  EXPECT_EQ(loaded.Run.ExitCode, 0) << loaded.Run.Err;
+  EXPECT_EQ(nlohmann::json::parse(loaded.Run.Out)["profile_run"]["result"]["name"], "DISP_CHANGE_SUCCESSFUL");
+}
+
+// Under /M a file that cannot be read is named and skipped; the best fit that is refused
+// before anything is sent gives way to the next, and each is said.
+TEST(ProfileMatch, RefusedBestFitGivesWayToTheNext) {
+  TempFolder folder;
+  const std::string best = SaveDesk(folder, "b.json");
+  json byConnector = json::parse(ReadFile(best));
+  for (json& device : byConnector["devices"]) device["monitor"] = {{"connector", device["name"]}};
+  // A mode the monitor no longer lists: refused before the service is asked.
+  json gone = json::parse(ReadFile(best));
+  gone["devices"][0]["mode"]["width"] = 1280;
+  WriteFile(folder.File("a-gone.json"), gone.dump());
+  WriteFile(folder.File("c.json"), byConnector.dump());
+  std::string huge = ReadFile(best);
+  huge.insert(1, "\"note\": 1e400, ");
+  WriteFile(folder.File("0-huge.json"), huge);
+
+  const SimRun run = RunSim(ChangedThenLoaded(), {"/M" + folder.Path});
+  EXPECT_EQ(run.Run.ExitCode, 0) << run.Run.Err;
+  const std::string program = SimProgramName();
+  EXPECT_NE(run.Run.Err.find(program + ": " + folder.File("0-huge.json") + " is skipped: it holds a number too large to read"),
+            std::string::npos) << run.Run.Err;
+  // a-gone.json and b.json pair by serial and fit best, a-gone.json first by its name.
+  EXPECT_NE(run.Run.Err.find(program + ": " + folder.File("a-gone.json") + " is refused (DISP_CHANGE_BADMODE); the next "
+                             "profile that fits is tried: " + best),
+            std::string::npos) << run.Run.Err;
+  EXPECT_NE(run.Run.Out.find(Lines({"  Refused first: " + folder.File("a-gone.json") + ", DISP_CHANGE_BADMODE",
+                                    "Successful Load: " + best})),
+            std::string::npos) << run.Run.Out;
+  // The refused profile sent nothing; the one made was tested first, then staged and made.
+  std::vector<json> flags;
+  for (const json& call : SentCalls(run)) flags.push_back(call.at("flags"));
+  EXPECT_EQ(flags, (std::vector<json>{TestStagedPrimary, TestStaged, 2, StagedPrimary, Staged, 0}));
+
+  // The service refuses every one in its test: each is said, and the last answer is the run's.
+  json refusing = ChangedThenLoaded();
+  refusing["devices"][1]["change_result"] = -2;
+  const SimRun refused = RunSim(refusing, {"/J", "/M" + folder.Path});
+  EXPECT_EQ(refused.Run.ExitCode, 1);
+  const json document = json::parse(refused.Run.Out);
+  EXPECT_EQ(document["profile_run"]["file"], folder.File("c.json"));
+  EXPECT_EQ(document["profile_run"]["refused_first"],
+            (json{{{"file", folder.File("a-gone.json")}, {"result", {{"name", "DISP_CHANGE_BADMODE"}, {"code", -2}}}},
+                  {{"file", best}, {"result", {{"name", "DISP_CHANGE_BADMODE"}, {"code", -2}}}}}));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "ProfileFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "Vendors.h"
@@ -17,7 +20,9 @@ constexpr int ProfileFormat = 1;
 // Far beyond any desk: a larger file is not a profile, and is not read whole into memory.
 constexpr std::uintmax_t MaxProfileBytes = 1 << 20;
 constexpr std::size_t MaxProfileDevices = 64;
-constexpr std::size_t MaxTextBytes = 255;
+constexpr std::size_t MaxTextCharacters = 255;
+constexpr double MinScale = 1.0 / 256;
+constexpr double MaxScale = 10;
 
 json MonitorJson(const MonitorId& monitor) {
   json object = {{"connector", monitor.Connector}};
@@ -50,28 +55,41 @@ struct Invalid {
   std::string Why;
 };
 
+// Characters, not bytes, as JSON counts a text's length: a byte that continues a UTF-8
+// sequence adds none.
+std::size_t CharacterCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
 std::string TextMember(const json& object, const char* key, bool required, const std::string& where) {
   if (!object.contains(key) || object.at(key).is_null()) {
     if (required) throw Invalid{where + " has no \"" + key + "\""};
     return {};
   }
   const json& value = object.at(key);
-  if (!value.is_string() || value.get_ref<const std::string&>().size() > MaxTextBytes) {
-    throw Invalid{where + "'s \"" + key + "\" is not a text of at most 255 bytes"};
+  if (!value.is_string() || CharacterCount(value.get_ref<const std::string&>()) > MaxTextCharacters) {
+    throw Invalid{where + "'s \"" + key + "\" is not a text of at most 255 characters"};
   }
   return value.get<std::string>();
 }
 
+// A whole number within low and high. JSON's integers are read as the document wrote them: one
+// past the signed 64-bit range is out of range, never wrapped into it.
 std::int64_t NumberMember(const json& object, const char* key, std::int64_t low, std::int64_t high,
                           const std::string& where) {
   if (!object.contains(key) || !object.at(key).is_number_integer()) {
     throw Invalid{where + " has no whole number \"" + key + "\""};
   }
-  const std::int64_t value = object.at(key).get<std::int64_t>();
-  if (value < low || value > high) {
+  const json& number = object.at(key);
+  const bool fits = !number.is_number_unsigned() ||
+                    number.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max());
+  const bool inRange = fits && number.get<std::int64_t>() >= low && number.get<std::int64_t>() <= high;
+  if (!inRange) {
     throw Invalid{where + "'s \"" + key + "\" is not from " + std::to_string(low) + " to " + std::to_string(high)};
   }
-  return value;
+  return number.get<std::int64_t>();
 }
 
 bool FlagMember(const json& object, const char* key, const std::string& where) {
@@ -96,6 +114,26 @@ MonitorId MonitorOf(const json& object, const std::string& where) {
   return monitor;
 }
 
+std::int32_t RotationMember(const json& object, const std::string& where) {
+  const json* rotation = object.contains("rotation") ? &object.at("rotation") : nullptr;
+  for (const std::int32_t degrees : {0, 90, 180, 270}) {
+    if (rotation != nullptr && rotation->is_number_integer() && *rotation == degrees) return degrees;
+  }
+  throw Invalid{where + "'s \"rotation\" is not 0, 90, 180 or 270"};
+}
+
+// The finest scale step any compositor keeps is 1/256 (wlroots' fixed-point numbers); a scale
+// below it would round to no scale at all, and the monitor keep the one it has.
+std::uint32_t ScaleMember(const json& object, const std::string& where) {
+  if (!object.contains("scale") || object.at("scale").is_null()) return 0;
+  const json& scale = object.at("scale");
+  const double value = scale.is_number() ? scale.get<double>() : 0;
+  if (!(value >= MinScale && value <= MaxScale)) {
+    throw Invalid{where + "'s \"scale\" is not a number from 0.004 (1/256) to 10"};
+  }
+  return static_cast<std::uint32_t>(value * 1000 + 0.5);  // no libm for one rounding
+}
+
 DeskPlace PlaceOf(const json& object, const std::string& where) {
   if (!object.is_object()) throw Invalid{where + " is not an object"};
   DeskPlace place;
@@ -104,23 +142,62 @@ DeskPlace PlaceOf(const json& object, const std::string& where) {
   place.Enabled = FlagMember(object, "enabled", where);
   if (!place.Enabled) return place;
   place.Primary = FlagMember(object, "primary", where);
+  if (object.contains("mirror_group") && !object.at("mirror_group").is_null()) {
+    place.MirrorGroup = static_cast<std::int32_t>(NumberMember(object, "mirror_group", 0, MaxProfileDevices - 1, where));
+  }
   const json& mode = ObjectMember(object, "mode", where);
   place.Width = static_cast<std::uint32_t>(NumberMember(mode, "width", 1, 65535, where + "'s mode"));
   place.Height = static_cast<std::uint32_t>(NumberMember(mode, "height", 1, 65535, where + "'s mode"));
   place.RefreshMilliHz = static_cast<std::uint32_t>(NumberMember(mode, "refresh_mhz", 0, 1000000, where + "'s mode"));
   place.Interlaced = FlagMember(mode, "interlaced", where + "'s mode");
   const json& position = ObjectMember(object, "position", where);
-  place.X = static_cast<std::int32_t>(NumberMember(position, "x", -1000000, 1000000, where + "'s position"));
-  place.Y = static_cast<std::int32_t>(NumberMember(position, "y", -1000000, 1000000, where + "'s position"));
-  place.Rotation = static_cast<std::int32_t>(NumberMember(object, "rotation", 0, 270, where));
-  if (place.Rotation % 90 != 0) throw Invalid{where + "'s \"rotation\" is not 0, 90, 180 or 270"};
-  if (object.contains("scale") && !object.at("scale").is_null()) {
-    const json& scale = object.at("scale");
-    const double value = scale.is_number() ? scale.get<double>() : 0;
-    if (!(value > 0 && value <= 10)) throw Invalid{where + "'s \"scale\" is not a number above 0 and at most 10"};
-    place.ScaleMilli = static_cast<std::uint32_t>(value * 1000 + 0.5);  // no libm for one rounding
-  }
+  constexpr std::int64_t Low = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t High = std::numeric_limits<std::int32_t>::max();
+  place.X = static_cast<std::int32_t>(NumberMember(position, "x", Low, High, where + "'s position"));
+  place.Y = static_cast<std::int32_t>(NumberMember(position, "y", Low, High, where + "'s position"));
+  place.Rotation = RotationMember(object, where);
+  place.ScaleMilli = ScaleMember(object, where);
   return place;
+}
+
+// The size a place takes on the desk in the profile's units: turned by its rotation, and
+// divided by its scale where positions count logical units.
+std::int64_t ShownExtent(const DeskPlace& place, bool across, bool logical) {
+  const bool sideways = place.Rotation % 180 != 0;
+  const std::int64_t pixels = (across != sideways) ? place.Width : place.Height;
+  if (!logical || place.ScaleMilli == 0) return pixels;
+  return pixels * 1000 / place.ScaleMilli;
+}
+
+// What no single device shows: one primary among the monitors on, a desk with a monitor on,
+// every monitor inside the signed 32-bit desk, mirror groups that name a device on before them.
+void CheckDesk(const Profile& profile) {
+  std::size_t on = 0;
+  std::size_t primaries = 0;
+  const bool logical = profile.Units == "logical";
+  for (std::size_t i = 0; i < profile.Devices.size(); ++i) {
+    const DeskPlace& place = profile.Devices[i];
+    if (!place.Enabled) continue;
+    ++on;
+    if (place.Primary) ++primaries;
+    const std::string where = "device " + std::to_string(i);
+    constexpr std::int64_t End = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
+    if (place.X + ShownExtent(place, true, logical) > End || place.Y + ShownExtent(place, false, logical) > End) {
+      throw Invalid{where + " reaches past 2147483647, the edge of the desk"};
+    }
+    if (place.MirrorGroup) {
+      const auto group = static_cast<std::size_t>(*place.MirrorGroup);
+      if (group > i || !profile.Devices[group].Enabled) {
+        throw Invalid{where + "'s \"mirror_group\" is not the index of a device on, before it or itself"};
+      }
+    }
+  }
+  if (on == 0) throw Invalid{"it has no monitor on"};
+  // A lone monitor on is the primary whatever the file says; of more, one is marked.
+  if (primaries > 1 || (primaries == 0 && on > 1)) {
+    throw Invalid{"it marks " + std::to_string(primaries) + " of its " + std::to_string(on) +
+                  " monitors on as \"primary\"; one is"};
+  }
 }
 
 Profile ProfileOf(const json& document) {
@@ -135,13 +212,25 @@ Profile ProfileOf(const json& document) {
   Profile profile;
   profile.Service = TextMember(header, "service", false, "its profile");
   profile.Units = TextMember(header, "units", false, "its profile");
+  if (!profile.Units.empty() && profile.Units != "pixels" && profile.Units != "logical") {
+    throw Invalid{"its profile's \"units\" is neither \"pixels\" nor \"logical\""};
+  }
   if (!document.contains("devices") || !document.at("devices").is_array()) throw Invalid{"it has no \"devices\" list"};
   const json& devices = document.at("devices");
   if (devices.empty() || devices.size() > MaxProfileDevices) throw Invalid{"its \"devices\" list is empty or too long"};
   for (std::size_t i = 0; i < devices.size(); ++i) {
-    profile.Devices.push_back(PlaceOf(devices[i], "device " + std::to_string(i + 1)));
+    profile.Devices.push_back(PlaceOf(devices[i], "device " + std::to_string(i)));
   }
+  CheckDesk(profile);
   return profile;
+}
+
+// Where a syntax error is, as an editor counts: lines from 1, and the byte in its line from 1.
+std::string PlaceInText(std::string_view text, std::size_t bytesRead) {
+  const std::string_view read = text.substr(0, bytesRead == 0 ? 0 : bytesRead - 1);
+  const std::size_t lineStart = read.rfind('\n') == std::string_view::npos ? 0 : read.rfind('\n') + 1;
+  const auto line = std::count(read.begin(), read.end(), '\n') + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(read.size() - lineStart + 1);
 }
 
 std::string LineEndsCrLf(const std::string& text) {
@@ -186,6 +275,25 @@ std::string WriteFileWhole(const std::string& path, const std::string& text) {
   return {};
 }
 
+bool ProfileFromText(std::string_view text, Profile& profile, std::string& why) {
+  try {
+    profile = ProfileOf(json::parse(text));
+  } catch (const json::parse_error& error) {
+    why = "it is not JSON (" + PlaceInText(text, error.byte) + ")";
+    return false;
+  } catch (const json::out_of_range&) {
+    why = "it holds a number too large to read";
+    return false;
+  } catch (const json::exception&) {
+    why = "it cannot be read as a profile";
+    return false;
+  } catch (const Invalid& invalid) {
+    why = invalid.Why;
+    return false;
+  }
+  return true;
+}
+
 bool ReadProfile(const std::string& path, Profile& profile, std::string& why) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -204,14 +312,5 @@ bool ReadProfile(const std::string& path, Profile& profile, std::string& why) {
     why = "it is larger than a profile can be (1 MiB)";
     return false;
   }
-  try {
-    profile = ProfileOf(json::parse(text));
-  } catch (const json::parse_error&) {
-    why = "it is not JSON";
-    return false;
-  } catch (const Invalid& invalid) {
-    why = invalid.Why;
-    return false;
-  }
-  return true;
+  return ProfileFromText(text, profile, why);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Monitors.h"
@@ -42,3 +43,7 @@ std::string WriteFileWhole(const std::string& path, const std::string& text);
 // Reads a profile: false, with why in words for the user, for a file that cannot be read, is
 // no JSON, or holds a value a profile does not take.
 bool ReadProfile(const std::string& path, Profile& profile, std::string& why);
+
+// The profile a document's text holds, every value checked as ReadProfile checks it; never
+// throws, whatever the text.
+bool ProfileFromText(std::string_view text, Profile& profile, std::string& why);

@@ -24,11 +24,20 @@ void WriteRunText(const ProfileRunReport& run) {
                ", paired by ", pair.Evidence});
   }
   for (const std::string& other : run.AlsoMatched) WriteLine({"  Also matched: ", ShownText(other)});
+  for (const RefusedProfile& refused : run.RefusedFirst) {
+    WriteLine({"  Refused first: ", ShownText(refused.File), ", ", ResultWords(refused.Result)});
+  }
+  if (run.ReadBackOtherwise) return;
   if (run.Result == DISP_CHANGE_SUCCESSFUL) {
     WriteLine({run.Test ? "Successful Test: " : "Successful Load: ", ShownText(run.File)});
   } else {
-    WriteLine({"Error ", ChangeOutcomeName(run.Result)});
+    WriteLine({"Error ", ResultWords(run.Result)});
   }
+}
+
+json ResultJson(LONG result) {
+  const std::string_view name = ChangeOutcomeName(result);
+  return {{"name", name.empty() ? json(nullptr) : json(std::string(name))}, {"code", result}};
 }
 
 json RunJson(const ProfileRunReport& run) {
@@ -45,16 +54,29 @@ json RunJson(const ProfileRunReport& run) {
   document["pairs"] = pairs;
   document["ambiguous"] = run.Ambiguous;
   document["also_matched"] = run.AlsoMatched;
-  const std::string_view name = ChangeOutcomeName(run.Result);
-  document["result"] = {{"name", name.empty() ? json(nullptr) : json(std::string(name))}, {"code", run.Result}};
+  if (!run.RefusedFirst.empty()) {
+    json refused = json::array();
+    for (const RefusedProfile& profile : run.RefusedFirst) {
+      refused.push_back({{"file", profile.File}, {"result", ResultJson(profile.Result)}});
+    }
+    document["refused_first"] = std::move(refused);
+  }
+  document["result"] = ResultJson(run.Result);
   return document;
 }
 
 }  // namespace
 
+std::string ResultWords(LONG result) {
+  const std::string_view name = ChangeOutcomeName(result);
+  return name.empty() ? "result " + std::to_string(result) : std::string(name);
+}
+
 void ReportProfileRun(const ProfileRunReport& run) {
   if (RunReport == ReportKind::Json) {
-    SetJsonProfileRun(RunJson(run).dump());
+    // A path is the user's bytes: one that is not UTF-8 is written as the listing writes a
+    // name, never thrown at.
+    SetJsonProfileRun(RunJson(run).dump(-1, ' ', false, json::error_handler_t::replace));
   } else {
     WriteRunText(run);
   }

@@ -13,6 +13,12 @@ struct PairReport {
   std::string Evidence;     // serial, model, connector, connector order
 };
 
+// Under M, a profile that fit better and was refused before anything was sent.
+struct RefusedProfile {
+  std::string File;
+  LONG Result = DISP_CHANGE_SUCCESSFUL;
+};
+
 struct ProfileRunReport {
   std::string Action;  // save, load, match
   std::string File;
@@ -21,8 +27,15 @@ struct ProfileRunReport {
   std::vector<PairReport> Pairs;
   bool Ambiguous = false;
   std::vector<std::string> AlsoMatched;  // under M: the other profiles that fit
+  std::vector<RefusedProfile> RefusedFirst;
   LONG Result = DISP_CHANGE_SUCCESSFUL;
+  bool ReadBackOtherwise = false;  // made, and then the desk read back otherwise: a failure
 };
 
-// The run's report of what it did; the last line of a load is its outcome.
+// A service's answer in words: its name, or for a code with no name its number, so that an
+// outcome line never ends empty.
+std::string ResultWords(LONG result);
+
+// The run's report of what it did; the last line of a load is its outcome, but for a desk
+// that read back otherwise, whose refusal follows.
 void ReportProfileRun(const ProfileRunReport& run);

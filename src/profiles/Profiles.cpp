@@ -32,6 +32,9 @@ void SaveProfile(const std::string& path) {
     Refuse({"Cannot save ", ShownText(path), " - the current mode of device ", DecimalText(unreadable.front()),
             " cannot be read."});
   }
+  if (std::none_of(profile.Devices.begin(), profile.Devices.end(), [](const DeskPlace& place) { return place.Enabled; })) {
+    Refuse({"Cannot save ", ShownText(path), " - no monitor is on, and a desk with none cannot be loaded."});
+  }
   profile.Service = ReadServiceName();
   const bool scaled = std::any_of(profile.Devices.begin(), profile.Devices.end(),
                                   [](const DeskPlace& place) { return place.Enabled && place.ScaleMilli != 0; });
@@ -111,8 +114,9 @@ bool ReadsBackAsSaved(const Candidate& candidate, const std::vector<DeskPlace>& 
   return same;
 }
 
-void LoadCandidate(const Candidate& candidate, const std::vector<DeskPlace>& desk, const std::string& action,
-                   const std::vector<std::string>& alsoMatched) {
+// A profile's run as its report tells it: the file, each pairing and the other fits.
+ProfileRunReport RunOf(const Candidate& candidate, const std::vector<DeskPlace>& desk, const std::string& action,
+                       const std::vector<std::string>& alsoMatched) {
   ProfileRunReport run;
   run.Action = action;
   run.File = candidate.File;
@@ -123,21 +127,56 @@ void LoadCandidate(const Candidate& candidate, const std::vector<DeskPlace>& des
   }
   run.Ambiguous = candidate.Pairs.Ambiguous();
   run.AlsoMatched = alsoMatched;
-  if (run.Ambiguous) {
+  return run;
+}
+
+// Everything a load checks before it sends a record: every mode found, and where another
+// profile may follow, the whole desk passed by the service's own test. The service's answer,
+// or BADMODE for a mode that is not listed.
+LONG Prepare(const Candidate& candidate, const std::vector<DeskPlace>& desk, bool testFirst,
+             std::vector<StagedPlace>& staged) {
+  if (candidate.Pairs.Ambiguous()) {
     WriteErrorLine({ModuleName(), ": ", ShownText(candidate.File),
                     ": monitors of one model with no serial changed connectors; they are paired in connector order"});
   }
-  std::vector<StagedPlace> staged;
-  if (!BuildRequests(candidate.Saved, candidate.Pairs, desk, staged)) {
-    run.Result = DISP_CHANGE_BADMODE;
+  if (!BuildRequests(candidate.Saved, candidate.Pairs, desk, staged)) return DISP_CHANGE_BADMODE;
+  return testFirst && !TestMode ? ApplyRequests(staged, true) : DISP_CHANGE_SUCCESSFUL;
+}
+
+// Loads (or tests) the candidates in turn until one is made: a candidate refused before
+// anything was sent gives way to the next, said on standard error; the last refusal, or a
+// desk that reads back otherwise, ends the run.
+void LoadCandidates(const std::vector<Candidate>& candidates, const std::vector<DeskPlace>& desk,
+                    const std::string& action) {
+  std::vector<RefusedProfile> refused;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& candidate = candidates[i];
+    std::vector<std::string> others;
+    for (std::size_t j = 0; j < candidates.size(); ++j) {
+      if (j != i) others.push_back(candidates[j].File);
+    }
+    ProfileRunReport run = RunOf(candidate, desk, action, others);
+    run.RefusedFirst = refused;
+    const bool last = i + 1 == candidates.size();
+    std::vector<StagedPlace> staged;
+    run.Result = Prepare(candidate, desk, !last, staged);
+    if (run.Result == DISP_CHANGE_SUCCESSFUL) run.Result = ApplyRequests(staged, run.Test);
+    if (run.Result != DISP_CHANGE_SUCCESSFUL && !last) {
+      WriteErrorLine({ModuleName(), ": ", ShownText(candidate.File), " is refused (", ResultWords(run.Result),
+                      "); the next profile that fits is tried: ", ShownText(candidates[i + 1].File)});
+      refused.push_back({candidate.File, run.Result});
+      continue;
+    }
+    const bool readBack = run.Result == DISP_CHANGE_SUCCESSFUL && !run.Test;
+    if (readBack && !ReadsBackAsSaved(candidate, desk)) {
+      run.Result = DISP_CHANGE_FAILED;
+      run.ReadBackOtherwise = true;
+      ReportProfileRun(run);
+      Refuse({"Error ", ShownText(candidate.File), " was loaded, and the desk reads back otherwise."});
+    }
     ReportProfileRun(run);
-    StopRun(1);
-  }
-  run.Result = ApplyRequests(staged, run.Test);
-  ReportProfileRun(run);
-  if (run.Result != DISP_CHANGE_SUCCESSFUL) StopRun(1);
-  if (!run.Test && !ReadsBackAsSaved(candidate, desk)) {
-    Refuse({"Error ", ShownText(candidate.File), " was loaded, and the desk reads back otherwise."});
+    if (run.Result != DISP_CHANGE_SUCCESSFUL) StopRun(1);
+    return;
   }
 }
 
@@ -156,7 +195,7 @@ void LoadProfile(const std::string& path) {
     ExplainMismatch(candidate, desk);
     Refuse({"Cannot load ", ShownText(path), " - its monitors are not the connected ones."});
   }
-  LoadCandidate(candidate, desk, "load", {});
+  LoadCandidates({candidate}, desk, "load");
 }
 
 // The *.json files of the folder, in byte order of their names.
@@ -201,10 +240,7 @@ void MatchProfile(const std::string& folder) {
     Refuse({"Cannot use folder ", ShownText(folder), " - no profile in it matches the connected monitors."});
   }
   std::stable_sort(matches.begin(), matches.end(), FitsBetter);
-  const auto chosen = matches.begin();
-  std::vector<std::string> others;
-  for (auto other = matches.begin() + 1; other != matches.end(); ++other) others.push_back(other->File);
-  LoadCandidate(*chosen, desk, "match", others);
+  LoadCandidates(matches, desk, "match");
 }
 
 }  // namespace
