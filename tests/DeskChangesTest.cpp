@@ -144,6 +144,23 @@ TEST(DeskChange, OnTakesThePreferredModeAtTheRightEdge) {
   }
 }
 
+// The right edge is the desk's farthest, whichever device makes it; the top is the primary's,
+// though the monitor beside it (the one that makes the edge) sits higher.
+TEST(DeskChange, OnLinesUpWithThePrimarysTopAtTheFarthestEdge) {
+  json machine = SecondOff();
+  json third = machine["devices"][1];
+  third["name"] = "\\\\.\\DISPLAY3";
+  machine["devices"].push_back(third);
+  machine["devices"][1] = TwoDevices()["devices"][1];  // on, at 1024,0, 800 wide
+  machine["devices"][0]["current"].update({{"x", 0}, {"y", 300}, {"fields", 1835040}});
+  const SimRun run = RunSim(machine, {"/Q", "/D2", "/E1"});
+  EXPECT_EQ(run.Run.ExitCode, 0) << run.Run.Out << run.Run.Err;
+  const std::vector<json> changes = run.Calls("ChangeDisplaySettingsExA");
+  ASSERT_EQ(changes.size(), 2u) << run.Run.Out;
+  EXPECT_EQ(changes[0].at("mode").at("x"), 1824);
+  EXPECT_EQ(changes[0].at("mode").at("y"), 300);
+}
+
 // A rotation keeps the mode and turns the size the desktop shows; with /X /Y the size is the
 // one asked, as the desktop shows it after the change. A scale travels in the details.
 TEST(DeskChange, RotationAndScaleInOneCall) {

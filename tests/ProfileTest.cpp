@@ -479,6 +479,41 @@ TEST(ProfileJson, PathThatIsNotUtf8IsWrittenSafely) {
   EXPECT_EQ(nlohmann::json::parse(loaded.Run.Out)["profile_run"]["result"]["name"], "DISP_CHANGE_SUCCESSFUL");
 }
 
+// Two profiles of the same monitors, both paired by serial: the one saved on today's
+// connectors wins over the one saved on others, whatever their names; twins without serial
+// saved on today's connectors win over the same twins on others, paired in order.
+TEST(ProfileMatch, TodaysConnectorsWinATie) {
+  TempFolder folder;
+  const std::string today = SaveDesk(folder, "b.json");
+  json elsewhere = json::parse(ReadFile(today));
+  elsewhere["devices"][0]["monitor"]["connector"] = "HDMI-A-1";
+  elsewhere["devices"][1]["monitor"]["connector"] = "HDMI-A-2";
+  WriteFile(folder.File("a.json"), elsewhere.dump());
+  const SimRun run = RunSim(ChangedThenLoaded(), {"/T", "/M" + folder.Path});
+  EXPECT_EQ(run.Run.ExitCode, 0) << run.Run.Err;
+  EXPECT_EQ(run.Run.Out.substr(0, run.Run.Out.find("\r\n")), "Profile " + today);
+  EXPECT_NE(run.Run.Out.find(Lines({"  Also matched: " + folder.File("a.json")})), std::string::npos) << run.Run.Out;
+
+  TempFolder twins;
+  json twinDesk = ChangedThenLoaded();
+  for (json* machine : {&twinDesk, &twinDesk["after_change"]}) {
+    for (json& device : (*machine)["devices"]) {
+      device["monitor"].erase("serial");
+      device["monitor"].erase("serial_number");
+    }
+  }
+  const std::string twinsToday = twins.File("b.json");
+  json twinProfile = json::parse(ReadFile(today));
+  for (json& device : twinProfile["devices"]) device["monitor"].erase("serial");
+  WriteFile(twinsToday, twinProfile.dump());
+  twinProfile["devices"][0]["monitor"]["connector"] = "HDMI-A-1";
+  twinProfile["devices"][1]["monitor"]["connector"] = "HDMI-A-2";
+  WriteFile(twins.File("a.json"), twinProfile.dump());
+  const SimRun twinRun = RunSim(twinDesk, {"/T", "/M" + twins.Path});
+  EXPECT_EQ(twinRun.Run.ExitCode, 0) << twinRun.Run.Err;
+  EXPECT_EQ(twinRun.Run.Out.substr(0, twinRun.Run.Out.find("\r\n")), "Profile " + twinsToday);
+}
+
 // Under /M a file that cannot be read is named and skipped; the best fit that is refused
 // before anything is sent gives way to the next, and each is said.
 TEST(ProfileMatch, RefusedBestFitGivesWayToTheNext) {
