@@ -596,7 +596,8 @@ TEST(KdeStandInProfile, RefusedProfilesSendNothing) {
        "DP-1 lists no mode 1920x1080 at 50.01 Hz"},
       {"DP-2", {"mode", {{"width", 1024}, {"height", 768}, {"refresh_mhz", 60000}, {"interlaced", true}}},
        "DP-2 lists no mode 1024x768 interlaced at 60.00 Hz"},
-      {"DP-2", {"scale", 0.001}, "DP-2 cannot be given scale"},
+      // Above the finest step a file takes (1/256), below half of KWin's (1/120).
+      {"DP-2", {"scale", 0.004}, "DP-2 cannot be given scale"},
   };
   for (const Case& refusal : cases) {
     SCOPED_TRACE(refusal.Reason);
