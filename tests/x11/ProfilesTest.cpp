@@ -136,6 +136,13 @@ TEST_F(X11Profiles, RefusalsAndTestsChangeNothing) {
   lacking["devices"][2]["mode"] = {{"width", 1920}, {"height", 1080}, {"refresh_mhz", 59940}, {"interlaced", false}};
   nlohmann::json turned = saved;
   turned["devices"][2]["rotation"] = 90;
+  // The desk joined, but wider than any screen the server makes.
+  nlohmann::json wide = saved;
+  wide["devices"][0]["position"]["x"] = 32000 - 1920 - 1280;
+  wide["devices"][1]["position"]["x"] = 32000 - 1920;
+  wide["devices"][2]["position"]["x"] = 32000;
+  nlohmann::json far = saved;
+  far["devices"][2]["position"]["x"] = 40000;
   const struct {
     const char* What;
     nlohmann::json Profile;
@@ -148,6 +155,10 @@ TEST_F(X11Profiles, RefusalsAndTestsChangeNothing) {
       {"a rotation the dummy lacks", turned, false, 1, "DISP_CHANGE_BADMODE", "DUMMY2 cannot be turned by 90 degrees"},
       {"a test of the rotation", turned, true, 1, "DISP_CHANGE_BADMODE", "DUMMY2 cannot be turned by 90 degrees"},
       {"a test of the saved desk", saved, true, 0, "Successful Test: ", ""},
+      {"a screen too large", wide, false, 1, "DISP_CHANGE_FAILED",
+       "the desk needs a screen of 33024x1080, and this X server allows at most "},
+      {"a place past the screen's", far, false, 1, "DISP_CHANGE_FAILED",
+       "DUMMY2 cannot be placed at 40000,0: the X screen holds places from 0,0 to 32767,32767; nothing changed."},
   };
   for (const auto& load : cases) {
     SCOPED_TRACE(load.What);

@@ -189,22 +189,34 @@ namespace {
 // it did; the primary output, where one is given and the server names another, set after
 // every CRTC in the same grab.
 LONG Apply(const DeskPlan& desk, const CrtcState* target, xcb_randr_output_t primary, bool test) {
+  // A desk the server cannot take is refused before any request, with the reason.
+  const auto refuse = [](const std::string& why) {
+    WriteStdErr(ModuleName() + ": " + why + "; nothing changed.\r\n");
+    return DISP_CHANGE_FAILED;
+  };
   Size screen{State.MinWidth, State.MinHeight};
   for (const CrtcPlan& plan : desk) {
     if (!IsOn(plan)) continue;
     const Size shown = ShownBy(plan);
     if (shown.Width == 0) return DISP_CHANGE_FAILED;
-    if (plan.X < 0 || plan.Y < 0 || plan.X > INT16_MAX || plan.Y > INT16_MAX) return DISP_CHANGE_FAILED;
+    if (plan.X < 0 || plan.Y < 0 || plan.X > INT16_MAX || plan.Y > INT16_MAX) {
+      return refuse(ShownText(NameOfCrtc(*plan.Crtc)) + " cannot be placed at " + std::to_string(plan.X) + "," +
+                    std::to_string(plan.Y) + ": the X screen holds places from 0,0 to 32767,32767");
+    }
     // Panning keeps its area; a mode larger than the area would have to change it.
     const xcb_randr_get_panning_reply_t& area = plan.Crtc->Panning;
     if (HasPanning(*plan.Crtc) && ShowsAnew(plan) && (shown.Width > area.width || shown.Height > area.height)) {
-      return DISP_CHANGE_FAILED;
+      return refuse(ShownText(NameOfCrtc(*plan.Crtc)) + "'s panning area is smaller than the mode");
     }
     const Size needed = ScreenNeeded(*plan.Crtc, shown, plan.X, plan.Y);
     screen.Width = std::max(screen.Width, needed.Width);
     screen.Height = std::max(screen.Height, needed.Height);
   }
-  if (screen.Width > State.MaxWidth || screen.Height > State.MaxHeight) return DISP_CHANGE_FAILED;
+  if (screen.Width > State.MaxWidth || screen.Height > State.MaxHeight) {
+    return refuse("the desk needs a screen of " + std::to_string(screen.Width) + "x" + std::to_string(screen.Height) +
+                  ", and this X server allows at most " + std::to_string(State.MaxWidth) + "x" +
+                  std::to_string(State.MaxHeight));
+  }
   const bool resize = screen.Width != State.Width || screen.Height != State.Height;
   // The CRTCs that change: those that only move first, then those that show something new,
   // the target last (also when it shows what it did: it is set again). Moving a CRTC is a step

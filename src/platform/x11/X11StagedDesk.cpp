@@ -157,7 +157,7 @@ LONG PlanShown(DeskPlan& desk, const Shown& shown) {
   // The X screen starts at its origin and holds 16-bit positions.
   if (x < 0 || y < 0 || x > INT16_MAX || y > INT16_MAX) {
     Explain("", device.Name, " cannot be placed at " + std::to_string(x) + "," + std::to_string(y) +
-                                 ": the X screen starts at 0,0; nothing changed.");
+                                 ": the X screen holds places from 0,0 to 32767,32767; nothing changed.");
     return DISP_CHANGE_FAILED;
   }
   PlanOf(desk, *shown.Crtc) = {shown.Crtc, chosen->Id, rotation, {device.Output}, x, y};
