@@ -130,22 +130,22 @@ ProfileRunReport RunOf(const Candidate& candidate, const std::vector<DeskPlace>&
   return run;
 }
 
-// Everything a load checks before it sends a record: every mode found, and where another
-// profile may follow, the whole desk passed by the service's own test. The service's answer,
-// or BADMODE for a mode that is not listed.
-LONG Prepare(const Candidate& candidate, const std::vector<DeskPlace>& desk, bool testFirst,
-             std::vector<StagedPlace>& staged) {
+// Everything a load checks before it makes the desk: every mode found, and where another
+// profile may follow (or under test) the whole desk passed by the service's own test. The
+// service's answer, or BADMODE for a mode that is not listed; nothing is made.
+LONG Check(const Candidate& candidate, const std::vector<DeskPlace>& desk, bool serviceTest,
+           std::vector<StagedPlace>& staged) {
   if (candidate.Pairs.Ambiguous()) {
     WriteErrorLine({ModuleName(), ": ", ShownText(candidate.File),
                     ": monitors of one model with no serial changed connectors; they are paired in connector order"});
   }
   if (!BuildRequests(candidate.Saved, candidate.Pairs, desk, staged)) return DISP_CHANGE_BADMODE;
-  return testFirst && !TestMode ? ApplyRequests(staged, true) : DISP_CHANGE_SUCCESSFUL;
+  return serviceTest ? ApplyRequests(staged, true) : DISP_CHANGE_SUCCESSFUL;
 }
 
 // Loads (or tests) the candidates in turn until one is made: a candidate refused before
-// anything was sent gives way to the next, said on standard error; the last refusal, or a
-// desk that reads back otherwise, ends the run.
+// anything was sent gives way to the next, said on standard error; the last refusal, a
+// refusal of the desk itself, or a desk that reads back otherwise, ends the run.
 void LoadCandidates(const std::vector<Candidate>& candidates, const std::vector<DeskPlace>& desk,
                     const std::string& action) {
   std::vector<RefusedProfile> refused;
@@ -159,14 +159,14 @@ void LoadCandidates(const std::vector<Candidate>& candidates, const std::vector<
     run.RefusedFirst = refused;
     const bool last = i + 1 == candidates.size();
     std::vector<StagedPlace> staged;
-    run.Result = Prepare(candidate, desk, !last, staged);
-    if (run.Result == DISP_CHANGE_SUCCESSFUL) run.Result = ApplyRequests(staged, run.Test);
+    run.Result = Check(candidate, desk, run.Test || !last, staged);
     if (run.Result != DISP_CHANGE_SUCCESSFUL && !last) {
       WriteErrorLine({ModuleName(), ": ", ShownText(candidate.File), " is refused (", ResultWords(run.Result),
                       "); the next profile that fits is tried: ", ShownText(candidates[i + 1].File)});
       refused.push_back({candidate.File, run.Result});
       continue;
     }
+    if (run.Result == DISP_CHANGE_SUCCESSFUL && !run.Test) run.Result = ApplyRequests(staged, false);
     const bool readBack = run.Result == DISP_CHANGE_SUCCESSFUL && !run.Test;
     if (readBack && !ReadsBackAsSaved(candidate, desk)) {
       run.Result = DISP_CHANGE_FAILED;
