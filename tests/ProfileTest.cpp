@@ -3,9 +3,18 @@
 // which sends nothing. The machine logs every call.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "JsonDocument.h"
 #include "Sim.h"
@@ -91,7 +100,7 @@ TEST(ProfileSave, HoldsEveryDeviceWithItsMonitor) {
   EXPECT_EQ(devices[1]["position"], (json{{"x", 1536}, {"y", 0}}));
   EXPECT_EQ(devices[1]["scale"], 1.5);
   EXPECT_EQ(devices[2], (json{{"name", "HDMI-1"}, {"monitor", {{"connector", "HDMI-1"}}}, {"enabled", false}}));
-  EXPECT_FALSE(std::filesystem::exists(path + ".tavelon-new"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path), {}), 1);
 }
 
 // A desk that cannot be read whole is not saved, and a file already there stays as it was.
@@ -105,23 +114,194 @@ TEST(ProfileSave, RefusedLeavesNoFileAndKeepsTheOldOne) {
   EXPECT_EQ(run.Run.ExitCode, 1);
   EXPECT_EQ(run.Run.Out, Lines({"Cannot save " + path + " - the current mode of device 1 cannot be read."}));
   EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path), {}), 1);
+}
 
-  const std::string nowhere = folder.File("missing/desk.json");
-  const SimRun missing = RunSim(Desk(), {"/S" + nowhere});
-  EXPECT_EQ(missing.Run.ExitCode, 1);
-  EXPECT_EQ(missing.Run.Out, Lines({"Cannot save " + nowhere + " - it cannot be created (No such file or directory)."}));
-  // A folder where the file should go: written beside it, then not put in place, and the
-  // written file goes again.
-  const std::string taken = folder.File("taken.json");
-  std::filesystem::create_directory(taken);
-  const SimRun onFolder = RunSim(Desk(), {"/S" + taken});
-  EXPECT_EQ(onFolder.Run.ExitCode, 1);
-  EXPECT_EQ(onFolder.Run.Out, Lines({"Cannot save " + taken + " - it cannot be put in place (Is a directory)."}));
+// Every entry below folder with its kind and permission bits, in name order: "desk.json file
+// 600", "config folder 700", "desk.json link" (a link is not followed).
+std::vector<std::string> FolderContents(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const fs::file_status status = entry.symlink_status();
+    const std::pair<fs::file_type, const char*> kinds[] = {
+        {fs::file_type::regular, "file"}, {fs::file_type::directory, "folder"}, {fs::file_type::symlink, "link"},
+        {fs::file_type::fifo, "pipe"},    {fs::file_type::character, "device"}, {fs::file_type::socket, "socket"}};
+    std::string kind = "other";
+    for (const auto& [type, name] : kinds) {
+      if (status.type() == type) kind = name;
+    }
+    std::string line = entry.path().lexically_relative(folder).string() + " " + kind;
+    if (kind != "link") {
+      char bits[8];
+      std::snprintf(bits, sizeof bits, " %o", static_cast<unsigned>(status.permissions() & fs::perms::mask));
+      line += bits;
+    }
+    entries.push_back(line);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
 
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.Path)) left.push_back(entry.path().filename());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"desk.json", "taken.json"}));
+// What stands where a save goes, planted in folder; elsewhere holds a file no save may touch.
+using Planting = std::function<void(const std::string& folder, const std::string& elsewhere)>;
+
+struct HostileSave {
+  std::string Row;
+  std::string Target;  // the path saved to, inside the folder
+  Planting Plant;
+  std::string Why;  // empty: saved
+  std::vector<std::string> After;  // the folder afterwards, as FolderContents lists it
+  bool NeedsRoot = false;
+};
+
+void PlantFile(const std::string& path, mode_t bits) {
+  WriteFile(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), bits), 0);
+}
+
+// Whatever stands at the target or beside it, a save either writes a whole profile there as a
+// regular file, or refuses and leaves everything as it was; it never writes through a link
+// and leaves nothing of its own behind. New profiles and the folder /M reads are the user's
+// alone: 0600 and 0700 under the usual umask of 022.
+TEST(ProfileSave, HostileTargetsAreNeverDamaged) {
+  const mode_t umaskBefore = umask(022);
+  TempFolder reference;
+  ASSERT_EQ(RunSim(Desk(), {"/S" + reference.File("desk.json")}).Run.ExitCode, 0);
+  const std::string profileText = ReadFile(reference.File("desk.json"));
+  const std::string longest(255, 'p');  // NAME_MAX on Linux file systems
+  const std::string tooLong(256, 'p');
+  const auto link = [](const std::string& name) {
+    return [name](const std::string& folder, const std::string& elsewhere) {
+      std::filesystem::create_symlink(elsewhere + "/victim.json", folder + "/" + name);
+    };
+  };
+  const HostileSave rows[] = {
+      {"a link at the name the old save wrote first", "desk.json", link("desk.json.tavelon-new"), "",
+       {"desk.json file 600", "desk.json.tavelon-new link"}},
+      {"the target a link", "desk.json", link("desk.json"), "it is a link, not a regular file", {"desk.json link"}},
+      {"a named pipe", "desk.json",
+       [](const std::string& folder, const std::string&) { ASSERT_EQ(mkfifo((folder + "/desk.json").c_str(), 0640), 0); },
+       "it is a named pipe, not a regular file", {"desk.json pipe 640"}},
+      {"a device node (/dev/null's numbers)", "desk.json",
+       [](const std::string& folder, const std::string&) {
+         ASSERT_EQ(mknod((folder + "/desk.json").c_str(), S_IFCHR | 0640, makedev(1, 3)), 0);
+       },
+       "it is a device, not a regular file", {"desk.json device 640"}, true},
+      {"a folder", "desk.json",
+       [](const std::string& folder, const std::string&) {
+         ASSERT_TRUE(std::filesystem::create_directory(folder + "/desk.json"));
+         ASSERT_EQ(chmod((folder + "/desk.json").c_str(), 0750), 0);
+       },
+       "it is a folder, not a regular file", {"desk.json folder 750"}},
+      {"a name of 255 bytes", longest, nullptr, "", {longest + " file 600"}},
+      {"a file kept at 0600", "desk.json",
+       [](const std::string& folder, const std::string&) { PlantFile(folder + "/desk.json", 0600); }, "",
+       {"desk.json file 600"}},
+      {"a file kept at 0664", "desk.json",
+       [](const std::string& folder, const std::string&) { PlantFile(folder + "/desk.json", 0664); }, "",
+       {"desk.json file 664"}},
+      {"a new file", "desk.json", nullptr, "", {"desk.json file 600"}},
+      {"the folder /M reads, and its configuration folder, missing", "config/tavelon/desk.json", nullptr, "",
+       {"config folder 700", "config/tavelon folder 700", "config/tavelon/desk.json file 600"}},
+      {"the folder /M reads missing in a configuration folder that is there", "config/tavelon/desk.json",
+       [](const std::string& folder, const std::string&) {
+         ASSERT_TRUE(std::filesystem::create_directory(folder + "/config"));
+         ASSERT_EQ(chmod((folder + "/config").c_str(), 0755), 0);
+       },
+       "", {"config folder 755", "config/tavelon folder 700", "config/tavelon/desk.json file 600"}},
+      {"another missing folder", "other/desk.json", nullptr, "it cannot be created (No such file or directory)", {}},
+      {"a name too long for the folder /M reads, which is made and goes again", "config/tavelon/" + tooLong, nullptr,
+       "it cannot be created (File name too long)", {}},
+  };
+  for (const HostileSave& row : rows) {
+    SCOPED_TRACE(row.Row);
+    if (row.NeedsRoot && geteuid() != 0) {
+      std::printf("Skipped the row \"%s\": mknod needs root\n", row.Row.c_str());
+      continue;
+    }
+    TempFolder folder;
+    TempFolder elsewhere;
+    WriteFile(elsewhere.File("victim.json"), "keep");
+    ASSERT_EQ(chmod(elsewhere.File("victim.json").c_str(), 0644), 0);
+    if (row.Plant) row.Plant(folder.Path, elsewhere.Path);
+    const std::string path = folder.File(row.Target);
+    const SimRun run = RunSim(Desk(), {"/S" + path}, {.Environment = {{"XDG_CONFIG_HOME", folder.File("config")}}});
+    EXPECT_EQ(run.Run.ExitCode, row.Why.empty() ? 0 : 1);
+    EXPECT_EQ(run.Run.Out,
+              Lines({row.Why.empty() ? "Saved 3 devices to " + path : "Cannot save " + path + " - " + row.Why + "."}));
+    EXPECT_EQ(FolderContents(folder.Path), row.After);
+    struct stat target {};
+    if (lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+      EXPECT_EQ(ReadFile(path), row.Why.empty() ? profileText : "old");
+    }
+    EXPECT_EQ(FolderContents(elsewhere.Path), (std::vector<std::string>{"victim.json file 644"}));
+    EXPECT_EQ(ReadFile(elsewhere.File("victim.json")), "keep");
+  }
+  umask(umaskBefore);
+}
+
+// Waits, ten seconds at most, until every pipe is read empty: each run has its machine and
+// waits for the end of it.
+void AwaitAllRead(const int (&pipes)[2]) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (const int pipe : pipes) {
+    int unread = 1;
+    while (ioctl(pipe, FIONREAD, &unread) == 0 && unread > 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+}
+
+// Two saves of one file at once, of two desks: both succeed, and the file is one of the two
+// whole. Each run reads its machine from a named pipe at its first display call; both
+// machines wait in their pipes, and once both runs have read them, the pipes close together
+// and both runs go on at once, so that their writes meet. They do not meet in every round.
+TEST(ProfileSave, TwoAtOnceBothSucceedAndTheFileIsOneOfThemWhole) {
+  const json machines[] = {Desk(), ChangedDesk()};
+  std::string alone[2];
+  TempFolder reference;
+  for (int k = 0; k < 2; ++k) {
+    const std::string path = reference.File("desk" + std::to_string(k) + ".json");
+    ASSERT_EQ(RunSim(machines[k], {"/S" + path}).Run.ExitCode, 0);
+    alone[k] = ReadFile(path);
+  }
+  ASSERT_NE(alone[0], alone[1]);
+  TempFolder pipes;
+  const std::string machinePipes[] = {pipes.File("machine0"), pipes.File("machine1")};
+  for (const std::string& pipe : machinePipes) ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  TempFolder folder;
+  const std::string path = folder.File("desk.json");
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RunResult runs[2];
+    int ends[2];
+    for (int k = 0; k < 2; ++k) {
+      ends[k] = open(machinePipes[k].c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_NE(ends[k], -1);
+      const std::string text = machines[k].dump();
+      ASSERT_EQ(write(ends[k], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    std::thread savers[2];
+    for (int k = 0; k < 2; ++k) {
+      savers[k] = std::thread([&, k] {
+        runs[k] = RunProgram(SimPath(), {.Arguments = {"/S" + path},
+                                         .Environment = {{"TAVELON_SIM_MACHINE", machinePipes[k]},
+                                                         {"ASAN_OPTIONS", "exitcode=86"},
+                                                         {"UBSAN_OPTIONS", "exitcode=86"}}});
+      });
+    }
+    AwaitAllRead(ends);
+    for (const int end : ends) close(end);
+    for (std::thread& saver : savers) saver.join();
+    for (const RunResult& run : runs) {
+      EXPECT_EQ(run.ExitCode, 0) << run.Err;
+      EXPECT_EQ(run.Out, Lines({"Saved 3 devices to " + path}));
+    }
+    const std::string saved = ReadFile(path);
+    EXPECT_TRUE(saved == alone[0] || saved == alone[1]) << saved;
+    EXPECT_EQ(FolderContents(folder.Path), (std::vector<std::string>{"desk.json file 600"}));
+  }
 }
 
 // Every device staged with its whole place, the primary with CDS_SET_PRIMARY, then one call

@@ -12,6 +12,8 @@ constexpr std::string_view ProfileLetters = "SLM";
 // A profile is the whole desk: a switch that changes one device has no place beside it.
 constexpr std::string_view ChangeLetters = "DXYFPERZ";
 
+}  // namespace
+
 // Where /M looks without a folder: the user's configuration folder, as the XDG base directory
 // rules name it, else the home folder's .config.
 std::string ProfileFolder() {
@@ -23,8 +25,6 @@ std::string ProfileFolder() {
   if (appData != nullptr && appData[0] != '\0') return std::string(appData) + "\\tavelon";
   return {};
 }
-
-}  // namespace
 
 ProfileAsk ReadProfileSwitches() {
   ProfileAsk asked;

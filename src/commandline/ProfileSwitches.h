@@ -12,6 +12,11 @@ struct ProfileAsk {
   std::string Path;  // the file, or for M the folder, as written
 };
 
+// Where /M looks without a folder, and where /S makes the folder for a save into it: the user's
+// configuration folder's tavelon ($XDG_CONFIG_HOME, else ~/.config; on Windows %APPDATA%).
+// Empty when none can be told.
+std::string ProfileFolder();
+
 // Which profile action the run asks, its path, and the refusals (Refuse, exit 1) of a run that
 // gives two of S, L and M, one of them beside a change switch, S or L without a path, T beside
 // S, or M without a folder where no configuration folder can be told.

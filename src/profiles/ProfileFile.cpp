@@ -8,6 +8,8 @@
 #include <limits>
 #include <string_view>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <utility>
 
 #include "Vendors.h"
 #include "platform/Files.h"
@@ -233,6 +235,22 @@ std::string PlaceInText(std::string_view text, std::size_t bytesRead) {
   return "line " + std::to_string(line) + ", column " + std::to_string(read.size() - lineStart + 1);
 }
 
+// Why a save refuses what stands where the profile would go, in words for the user.
+constexpr std::pair<PathKind, std::string_view> NotAFileWords[] = {
+    {PathKind::Folder, "it is a folder, not a regular file"},
+    {PathKind::Link, "it is a link, not a regular file"},
+    {PathKind::Device, "it is a device, not a regular file"},
+    {PathKind::Pipe, "it is a named pipe, not a regular file"},
+    {PathKind::Socket, "it is a socket, not a regular file"},
+};
+
+std::string NotAFileWhy(PathKind kind) {
+  for (const auto& [named, words] : NotAFileWords) {
+    if (named == kind) return std::string(words);
+  }
+  return "it is not a regular file";
+}
+
 std::string LineEndsCrLf(const std::string& text) {
   std::string crlf;
   for (const char c : text) {
@@ -254,25 +272,15 @@ std::string ProfileText(const Profile& profile) {
 }
 
 std::string WriteFileWhole(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".tavelon-new";
-  // C's streams, not the library's file streams or std::filesystem: those bring the locale
-  // machinery into the program, and its cost into the start of every run.
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return "it cannot be created (" + std::string(std::strerror(errno)) + ")";
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int writeError = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    const std::string why = std::strerror(written ? errno : writeError);
-    std::remove(temporary.c_str());
-    return "it cannot be written (" + why + ")";
+  const PlaceOutcome outcome = PutFileInPlace(path, text);
+  switch (outcome.Failed) {
+    case PlaceStep::Done: return {};
+    case PlaceStep::NotAFile: return NotAFileWhy(outcome.Found);
+    case PlaceStep::Create: return "it cannot be created (" + outcome.Why + ")";
+    case PlaceStep::Write: return "it cannot be written (" + outcome.Why + ")";
+    case PlaceStep::PutInPlace: return "it cannot be put in place (" + outcome.Why + ")";
   }
-  const std::string why = PutFileInPlace(temporary, path);
-  if (!why.empty()) {
-    std::remove(temporary.c_str());
-    return "it cannot be put in place (" + why + ")";
-  }
-  return {};
+  return "it cannot be saved";
 }
 
 bool ProfileFromText(std::string_view text, Profile& profile, std::string& why) {

@@ -36,8 +36,9 @@ struct Profile {
 // The document of a profile, as /S writes it: CR LF line ends, ASCII.
 std::string ProfileText(const Profile& profile);
 
-// Writes the text to a temporary file beside path, then renames it over path: a failed save
-// leaves no half file. Empty, or why it failed, in words for the user.
+// Puts the text at path whole (PutFileInPlace): a failed save leaves no half file, and what is
+// at path but a regular file is refused and left as it was. Empty, or why it failed, in words
+// for the user.
 std::string WriteFileWhole(const std::string& path, const std::string& text);
 
 // Reads a profile: false, with why in words for the user, for a file that cannot be read, is

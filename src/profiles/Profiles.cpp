@@ -24,6 +24,36 @@
 
 namespace {
 
+// A path's text with each run of separators as one and none at the end, so that two ways of
+// writing one folder compare equal.
+std::string TidyPath(const std::string& path) {
+  std::string tidy;
+  for (const char c : path) {
+    const bool separator = c == '/' || c == '\\';
+    if (separator && !tidy.empty() && (tidy.back() == '/' || tidy.back() == '\\')) continue;
+    tidy += c;
+  }
+  if (tidy.size() > 1 && (tidy.back() == '/' || tidy.back() == '\\')) tidy.pop_back();
+  return tidy;
+}
+
+// A save into the folder /M reads makes that folder, and the configuration folder it sits in,
+// where they are missing: a user's first profile needs no mkdir. Any other folder is the
+// user's to make. The folders made now, outermost first; false with why when one cannot be.
+bool MakeProfileFolder(const std::string& path, std::vector<std::string>& made, std::string& why) {
+  const std::string profiles = ProfileFolder();
+  if (profiles.empty() || TidyPath(FolderOf(path)) != TidyPath(profiles)) return true;
+  for (const std::string& folder : {FolderOf(profiles), profiles}) {
+    bool madeNow = false;
+    if (!MakePrivateFolder(folder, madeNow, why)) {
+      why = "its folder " + ShownText(folder) + " cannot be made (" + why + ")";
+      return false;
+    }
+    if (madeNow) made.push_back(folder);
+  }
+  return true;
+}
+
 void SaveProfile(const std::string& path) {
   std::vector<std::int32_t> unreadable;
   Profile profile;
@@ -39,8 +69,13 @@ void SaveProfile(const std::string& path) {
   const bool scaled = std::any_of(profile.Devices.begin(), profile.Devices.end(),
                                   [](const DeskPlace& place) { return place.Enabled && place.ScaleMilli != 0; });
   profile.Units = scaled ? "logical" : "pixels";
-  const std::string why = WriteFileWhole(path, ProfileText(profile));
-  if (!why.empty()) Refuse({"Cannot save ", ShownText(path), " - ", why, "."});
+  std::vector<std::string> made;
+  std::string why;
+  if (MakeProfileFolder(path, made, why)) why = WriteFileWhole(path, ProfileText(profile));
+  if (!why.empty()) {
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) RemoveEmptyFolder(*folder);
+    Refuse({"Cannot save ", ShownText(path), " - ", why, "."});
+  }
   ProfileRunReport run;
   run.Action = "save";
   run.File = path;
