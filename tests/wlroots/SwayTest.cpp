@@ -398,7 +398,9 @@ TEST(Sway, ProfileSavedAndLoaded) {
   const RunResult save = sway.Run(TAVELON_PATH, {"/S" + path});
   ASSERT_EQ(save.ExitCode, 0) << save.Out << save.Err;
   // Headless outputs name no monitor: the connector alone.
-  for (const nlohmann::json& device : nlohmann::json::parse(ReadFile(path)).at("devices")) {
+  const nlohmann::json profile = nlohmann::json::parse(ReadFile(path));
+  ASSERT_EQ(profile.at("devices").size(), 3u) << profile.dump(2);
+  for (const nlohmann::json& device : profile.at("devices")) {
     EXPECT_EQ(device.at("monitor"), (nlohmann::json{{"connector", device.at("name")}})) << device;
   }
   const std::vector<std::string> listed = ListedNames(sway.Run(TAVELON_PATH, {}).Out);
