@@ -594,6 +594,18 @@ TEST(ProfileLoad, FileThatIsNoProfileIsRefused) {
     EXPECT_EQ(run.Run.Out, Lines({"Cannot load " + path + " - " + bad.Why + "."}));
     EXPECT_TRUE(run.Calls("ChangeDisplaySettingsExA").empty()) << bad.Why;
   }
+  // A pipe with no writer, a device and a folder: refused at once, never waited on.
+  const std::string pipe = folder.File("pipe.json");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> notFiles[] = {
+      {pipe, "it is a named pipe, not a regular file"},
+      {"/dev/null", "it is a device, not a regular file"},
+      {folder.Path, "it is a folder, not a regular file"},
+  };
+  for (const auto& [path, why] : notFiles) {
+    const SimRun run = RunSim(ChangedDesk(), {"/L" + path});
+    EXPECT_EQ(run.Run.Out, Lines({"Cannot load " + path + " - " + why + "."}));
+  }
   const SimRun missing = RunSim(ChangedDesk(), {"/L" + folder.File("none.json")});
   EXPECT_EQ(missing.Run.Out,
             Lines({"Cannot load " + folder.File("none.json") + " - it cannot be read (No such file or directory)."}));

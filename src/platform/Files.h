@@ -3,6 +3,7 @@
 // the build links one. The C library's own streams (fopen) read the files themselves.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ std::string FolderOf(const std::string& path);
 
 // What stands at a path, the link itself where it is one.
 enum class PathKind { Missing, File, Folder, Link, Device, Pipe, Socket, Other };
+
+// Opens path to read it, through a link as any reader would, when it is a regular file: a
+// named pipe, device or folder is refused with Found saying which, without waiting on a pipe
+// that has no writer. The stream, or null with Found (Missing for the system's refusal, whose
+// words go to why).
+std::FILE* OpenFileToRead(const std::string& path, PathKind& found, std::string& why);
 
 // Where putting a file in place stopped: Done, or the step that failed.
 enum class PlaceStep { Done, NotAFile, Create, Write, PutInPlace };

@@ -1,10 +1,8 @@
 #include "ProfileFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string_view>
 #include <nlohmann/json.hpp>
@@ -303,9 +301,11 @@ bool ProfileFromText(std::string_view text, Profile& profile, std::string& why) 
 }
 
 bool ReadProfile(const std::string& path, Profile& profile, std::string& why) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  PathKind found = PathKind::Missing;
+  std::string systemWhy;
+  std::FILE* file = OpenFileToRead(path, found, systemWhy);
   if (file == nullptr) {
-    why = "it cannot be read (" + std::string(std::strerror(errno)) + ")";
+    why = found == PathKind::Missing ? "it cannot be read (" + systemWhy + ")" : NotAFileWhy(found);
     return false;
   }
   std::string text(MaxProfileBytes + 1, '\0');

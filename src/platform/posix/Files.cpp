@@ -106,6 +106,31 @@ std::string PathInFolder(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+std::FILE* OpenFileToRead(const std::string& path, PathKind& found, std::string& why) {
+  found = PathKind::Missing;
+  // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
+  const int handle = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (handle == -1) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat opened {};
+  if (fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    found = fstat(handle, &opened) == 0 ? KindOf(opened.st_mode) : PathKind::Other;
+    close(handle);
+    return nullptr;
+  }
+  found = PathKind::File;
+  fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(handle, "rb");
+  if (file == nullptr) {
+    why = std::strerror(errno);
+    found = PathKind::Missing;
+    close(handle);
+  }
+  return file;
+}
+
 std::string FolderOf(const std::string& path) {
   std::size_t end = path.find_last_of('/');
   if (end == std::string::npos) return {};

@@ -3,6 +3,7 @@
 // in the ANSI code page the command line arrives in. GetLastError stays here.
 #include "../Files.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -137,6 +138,32 @@ std::string PathInFolder(const std::string& folder, const std::string& name) {
   const char last = folder.back();
   if (last == '\\' || last == '/' || last == ':') return folder + name;
   return folder + "\\" + name;
+}
+
+std::FILE* OpenFileToRead(const std::string& path, PathKind& found, std::string& why) {
+  found = PathKind::Missing;
+  if (InDeviceSpace(path)) {
+    found = PathKind::Device;
+    return nullptr;
+  }
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    found = PathKind::Folder;
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    why = SystemWords(GetLastError());
+    return nullptr;
+  }
+  // NUL, CON and COM1 open anywhere as devices; only a file on a disk is a profile.
+  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+    std::fclose(file);
+    found = PathKind::Device;
+    return nullptr;
+  }
+  found = PathKind::File;
+  return file;
 }
 
 std::string FolderOf(const std::string& path) {
