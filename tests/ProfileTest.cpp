@@ -359,6 +359,40 @@ TEST(ProfileLoad, OneMonitorOnIsThePrimary) {
   EXPECT_EQ(sent[0]["flags"], StagedPrimary);
 }
 
+// A desktop that flags no primary (a wlroots desk with no monitor at the origin) saves none,
+// and its profile loads asking for none: every device staged without CDS_SET_PRIMARY.
+TEST(ProfileLoad, DeskWithoutAPrimaryComesBackWithoutOne) {
+  TempFolder folder;
+  json machine = Desk();
+  machine["devices"][0]["flags"] = 1;
+  const std::string path = folder.File("none.json");
+  ASSERT_EQ(RunSim(machine, {"/S" + path}).Run.ExitCode, 0);
+  for (const json& device : json::parse(ReadFile(path))["devices"]) EXPECT_FALSE(device.value("primary", false));
+  const SimRun run = RunSim(machine, {"/L" + path});
+  EXPECT_EQ(run.Run.ExitCode, 0) << run.Run.Out << run.Run.Err;
+  std::vector<json> flags;
+  for (const json& call : SentCalls(run)) flags.push_back(call.at("flags"));
+  EXPECT_EQ(flags, (std::vector<json>{Staged, Staged, 0}));
+}
+
+// A device that is off and lists no mode at all (a headless output) is sent the saved mode,
+// for its service to check; one that lists others but not the saved one is refused.
+TEST(ProfileLoad, DeviceThatListsNoModeIsSentTheSavedOne) {
+  TempFolder folder;
+  const std::string path = SaveDesk(folder);
+  json machine = ChangedThenLoaded();
+  json& second = machine["devices"][1];
+  second["flags"] = 0;
+  second["current"] = nullptr;
+  second["modes"] = json::array();
+  const SimRun run = RunSim(machine, {"/L" + path});
+  EXPECT_EQ(run.Run.ExitCode, 0) << run.Run.Out << run.Run.Err;
+  const std::vector<json> sent = SentCalls(run);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1], (json{{"name", "DP-2"}, {"flags", Staged}, {"width", 1200}, {"height", 1920}, {"x", 1536},
+                           {"y", 0}, {"exact_mhz", 60000}, {"orientation", 1}, {"scale_milli", 1500}}));
+}
+
 TEST(ProfileLoad, TestStagesForTheTestAndMakesNothing) {
   TempFolder folder;
   const std::string path = SaveDesk(folder);
@@ -574,9 +608,7 @@ TEST(ProfileLoad, FileThatIsNoProfileIsRefused) {
       {with([](json& p) { p["devices"][0]["position"]["x"] = 2147483648ll - 1535; }),
        "device 0 reaches past 2147483647, the edge of the desk"},
       {with([](json& p) { p["devices"][1]["primary"] = true; }),
-       "it marks 2 of its 2 monitors on as \"primary\"; one is"},
-      {with([](json& p) { p["devices"][0]["primary"] = false; }),
-       "it marks 0 of its 2 monitors on as \"primary\"; one is"},
+       "it marks 2 of its 2 monitors on as \"primary\"; one at most is"},
       {with([](json& p) {
          for (json& device : p["devices"]) device = {{"name", device["name"]}, {"monitor", device["monitor"]}, {"enabled", false}};
        }),

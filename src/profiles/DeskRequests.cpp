@@ -12,23 +12,27 @@
 
 namespace {
 
+// How a saved mode stands among those a device lists.
+enum class Listing { Found, NotListed, ListsNone };
+
 // The mode of the device that the place shows, found among those it lists: its size before
 // any rotation, interlace and rate to 0.01 Hz. A device lists its modes as the desktop shows
 // them in its current rotation (as Windows does without EDS_ROTATEDMODE), so a device turned
-// on its side now lists them swapped. False when the device lists no such mode.
-bool FindListedMode(std::int32_t number, const DeskPlace& place, bool turnedNow, DEVMODEA& found) {
+// on its side now lists them swapped. A device that lists none at all (a virtual or headless
+// output that is off, which takes any size) leaves the mode to the service's own check.
+Listing FindListedMode(std::int32_t number, const DeskPlace& place, bool turnedNow, DEVMODEA& found) {
   const DWORD width = turnedNow ? place.Height : place.Width;
   const DWORD height = turnedNow ? place.Width : place.Height;
   for (DWORD modeNumber = 0;; ++modeNumber) {
     QueryMode(DisplayTable[number], modeNumber);
-    if (!LastCallOk) return false;
+    if (!LastCallOk) return modeNumber == 0 ? Listing::ListsNone : Listing::NotListed;
     const DisplayModeDetails* details = QueriedDetails();
     const std::int64_t milliHz = details != nullptr ? details->RefreshMilliHz : std::int64_t(CurrentMode.dmDisplayFrequency) * 1000;
     if (CurrentMode.dmPelsWidth == width && CurrentMode.dmPelsHeight == height &&
         ((CurrentMode.dmDisplayFlags & DM_INTERLACED) != 0) == place.Interlaced &&
         (milliHz + 5) / 10 == (std::int64_t(place.RefreshMilliHz) + 5) / 10) {
       found = CurrentMode;
-      return true;
+      return Listing::Found;
     }
   }
 }
@@ -65,8 +69,10 @@ bool BuildRequests(const Profile& saved, const Pairing& pairing, const std::vect
       continue;
     }
     DEVMODEA listed{};
+    listed.dmBitsPerPel = 32;
+    listed.dmDisplayFrequency = (place.RefreshMilliHz + 500) / 1000;
     const DeskPlace& now = desk[pair.Connected];
-    if (!FindListedMode(number, place, now.Enabled && now.Rotation % 180 != 0, listed)) {
+    if (FindListedMode(number, place, now.Enabled && now.Rotation % 180 != 0, listed) == Listing::NotListed) {
       WriteErrorLine({ModuleName(), ": device ", DecimalText(number), " ", ShownText(desk[pair.Connected].Name),
                       " lists no mode ", DecimalText(place.Width), "x", DecimalText(place.Height),
                       place.Interlaced ? " interlaced" : "", " at ", RateWords(place.RefreshMilliHz)});

@@ -17,8 +17,9 @@ struct StagedPlace {
 };
 
 // Builds each paired device's record from the saved place: off, or its mode (found among the
-// modes the connected device lists: size, interlace, rate to 0.01 Hz), position, rotation and
-// scale; the primary marked. A mode a device does not list, or a scale where the desktop has
+// modes the connected device lists: size, interlace, rate to 0.01 Hz; a device that lists
+// none, a headless output that is off, is sent the saved one for its service to check),
+// position, rotation and scale; the primary marked. A mode a device does not list, or a scale where the desktop has
 // none, is named on standard error, one line each; then false, and nothing may be sent.
 bool BuildRequests(const Profile& saved, const Pairing& pairing, const std::vector<DeskPlace>& desk,
                    std::vector<StagedPlace>& staged);

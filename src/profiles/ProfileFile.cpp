@@ -169,7 +169,7 @@ std::int64_t ShownExtent(const DeskPlace& place, bool across, bool logical) {
   return pixels * 1000 / place.ScaleMilli;
 }
 
-// What no single device shows: one primary among the monitors on, a desk with a monitor on,
+// What no single device shows: one primary at most among the monitors on, a desk with a monitor on,
 // every monitor inside the signed 32-bit desk, mirror groups that name a device on before them.
 void CheckDesk(const Profile& profile) {
   std::size_t on = 0;
@@ -193,10 +193,11 @@ void CheckDesk(const Profile& profile) {
     }
   }
   if (on == 0) throw Invalid{"it has no monitor on"};
-  // A lone monitor on is the primary whatever the file says; of more, one is marked.
-  if (primaries > 1 || (primaries == 0 && on > 1)) {
+  // None marked asks for no primary: a desktop without one (a wlroots desk with no monitor at
+  // the origin) saves none.
+  if (primaries > 1) {
     throw Invalid{"it marks " + std::to_string(primaries) + " of its " + std::to_string(on) +
-                  " monitors on as \"primary\"; one is"};
+                  " monitors on as \"primary\"; one at most is"};
   }
 }
 

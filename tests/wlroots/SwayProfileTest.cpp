@@ -69,8 +69,7 @@ void Swaymsg(const SwaySession& sway, const std::vector<std::string>& commands) 
 }
 
 // Two desks to change to before a load: every output on in a row at scale 1, unturned; and
-// every output on, turned, scaled and moved. Neither turns off a head the saved desk has on:
-// off, a headless head lists no mode, and a load finds every mode among those listed.
+// every output on, turned, scaled and moved.
 const std::vector<std::string> RowOfThree = {
     "output HEADLESS-1 enable mode 1024x768 pos 0 0 transform normal scale 1",
     "output HEADLESS-2 enable mode 800x600 pos 1024 0 transform normal scale 1",
@@ -126,6 +125,22 @@ TEST(SwayProfile, EachDeskComesBackAsSaved) {
         {"HEADLESS-2", "800x600+0+0 normal 1.0"},
         {"HEADLESS-3", "1280x720+800-100 normal 1.0"}},
        "HEADLESS-2"},
+      // No head at the origin: the protocol has no primary, and the profile marks none.
+      {"no head at the origin",
+       {"output HEADLESS-1 pos 100 0", "output HEADLESS-2 pos 1124 0", "output HEADLESS-3 pos 1924 0"},
+       Moved,
+       {{"HEADLESS-1", "1024x768+100+0 normal 1.0"},
+        {"HEADLESS-2", "800x600+1124+0 normal 1.0"},
+        {"HEADLESS-3", "1280x720+1924+0 normal 1.0"}},
+       ""},
+      // Off, a headless head lists no mode: the load sends it the saved one all the same.
+      {"a head saved on is off before the load",
+       {"output HEADLESS-3 pos 1024 768"},
+       {"output HEADLESS-3 disable"},
+       {{"HEADLESS-1", "1024x768+0+0 normal 1.0"},
+        {"HEADLESS-2", "800x600+1024+0 normal 1.0"},
+        {"HEADLESS-3", "1280x720+1024+768 normal 1.0"}},
+       "HEADLESS-1"},
       // 800x600 turned at 1.25 is 480x640; 1280x720 turned at 1.5 is 480x853.
       {"all at once: one off, two turned and scaled, the primary elsewhere",
        {"output HEADLESS-1 disable", "output HEADLESS-2 pos 0 0 transform 270 scale 1.25",
