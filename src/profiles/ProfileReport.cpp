@@ -27,7 +27,7 @@ void WriteRunText(const ProfileRunReport& run) {
   if (run.Result == DISP_CHANGE_SUCCESSFUL) {
     WriteLine({run.Test ? "Successful Test: " : "Successful Load: ", ShownText(run.File)});
   } else {
-    WriteLine({"Error ", ChangeOutcomeName(run.Result)});
+    WriteLine({"Error ", ChangeOutcomeShownName(run.Result)});
   }
 }
 
