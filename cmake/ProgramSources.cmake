@@ -7,6 +7,7 @@ set(TAVELON_CORE
   ${CMAKE_CURRENT_LIST_DIR}/../src/commandline/SwitchHints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/commandline/DeskSwitches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/commandline/ProfileSwitches.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/commandline/SwitchRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/commandline/CmdLin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/listing/Inventory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/changes/Changes.cpp

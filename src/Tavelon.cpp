@@ -32,12 +32,14 @@ void MainSequence() {
     WriteHelp();
     return;
   }
-  if (VersionAsked()) {
+  // H wins over everything but the words for help; the version line is written as text.
+  const bool shortUsage = SwitchPresent('H');
+  if (VersionAsked() && !shortUsage) {
     WriteVersion();
     return;
   }
   RunReport = SwitchPresent('J') ? ReportKind::Json : ReportKind::Text;
-  if (SwitchPresent('H')) {
+  if (shortUsage) {
     ReportUsage(ShortUsageLines());
     return;
   }

@@ -40,8 +40,7 @@ TEST(Resolution, RequestCopiesTheCurrentMode) {
   const std::tuple<std::vector<std::string>, std::uint32_t, std::uint32_t, std::string> cases[] = {
       {{"/D1", "/X1024", "/Y768"}, 1024, 768, "Changing resolution to 1024x768 on device 1"},
       {{"/D1", "/X", "/Y768"}, 0, 768, "Changing resolution to 0x768 on device 1"},
-      {{"/D1", "/X0", "/Y-2"}, 0, 4294967294u, "Changing resolution to 0x-2 on device 1"},
-      {{"/D1", "/X-1", "/Y$FFFFFFFF"}, 4294967295u, 4294967295u, "Changing resolution to -1x-1 on device 1"},
+      {{"/D1", "/X0", "/Y$7FFFFFFF"}, 0, 2147483647u, "Changing resolution to 0x2147483647 on device 1"},
       {{"/Dx1", "/X2147483647", "/Y1"}, 2147483647u, 1, "Changing resolution to 2147483647x1 on device 1"},
   };
   for (const auto& [arguments, width, height, announce] : cases) {
@@ -132,21 +131,21 @@ TEST(Resolution, RateAloneKeepsTheCurrentSize) {
 }
 
 TEST(Resolution, DeviceOutsideTheInventoryIsRefusedBeforeAnyCall) {
+  const std::string none = " - no such device.";
   const std::tuple<std::vector<std::string>, std::string> cases[] = {
-      {{"/D-1", "/X640", "/Y480"}, "-1"},
-      {{"/D2", "/X640", "/Y480"}, "2"},
-      {{"/D11", "/X640", "/Y480"}, "11"},
-      {{"/D$80000000", "/X640", "/Y480"}, "-2147483648"},
-      {{"/Q", "/D2147483647", "/X640", "/Y480"}, "2147483647"},
+      {{"/D-1", "/X640", "/Y480"}, "Cannot use switch D - \"-1\" has a sign."},
+      {{"/D2", "/X640", "/Y480"}, "Cannot change resolution of device 2" + none},
+      {{"/D11", "/X640", "/Y480"}, "Cannot change resolution of device 11" + none},
+      {{"/D$80000000", "/X640", "/Y480"}, "Cannot use switch D - \"$80000000\" is out of range."},
+      {{"/Q", "/D2147483647", "/X640", "/Y480"}, "Cannot change resolution of device 2147483647" + none},
   };
-  for (const auto& [arguments, number] : cases) {
+  for (const auto& [arguments, line] : cases) {
     const SimRun run = RunSim(TwoDevices(), arguments);
-    const std::string refusal = Lines({"Cannot change resolution of device " + number + " - no such device."});
-    EXPECT_EQ(run.Run.Out, (arguments[0] == "/Q" ? "" : Report) + refusal);
-    EXPECT_EQ(run.Run.ExitCode, 1) << number;
-    EXPECT_TRUE(run.Calls("ChangeDisplaySettingsExA").empty()) << number;
+    EXPECT_EQ(run.Run.Out, (arguments[0] == "/Q" ? "" : Report) + Lines({line}));
+    EXPECT_EQ(run.Run.ExitCode, 1) << line;
+    EXPECT_TRUE(run.Calls("ChangeDisplaySettingsExA").empty()) << line;
     // Only the inventory's own queries: nothing was asked about the refused device.
-    EXPECT_EQ(run.Calls("EnumDisplaySettingsA").size(), 2u) << number;
+    EXPECT_EQ(run.Calls("EnumDisplaySettingsA").size(), 2u) << line;
   }
 }
 
@@ -192,8 +191,8 @@ TEST(Primary, Refusals) {
   const std::tuple<std::vector<std::string>, std::string> cases[] = {
       {{"/Q", "/P2"}, "Cannot set primary to 2 - not a physical display."},
       {{"/Q", "/P11"}, "Cannot set primary to 11 - not a physical display."},
-      {{"/Q", "/P-1"}, "Cannot set primary to -1 - not a physical display."},
-      {{"/Q", "/P$80000000"}, "Cannot set primary to -2147483648 - not a physical display."},
+      {{"/Q", "/P-1"}, "Cannot use switch P - \"-1\" has a sign."},
+      {{"/Q", "/P$80000000"}, "Cannot use switch P - \"$80000000\" is out of range."},
       {{"/Q", "/P0"}, "Primary is already set to 0 - nothing to do."},
       {{"/Q", "/P"}, "Primary is already set to 0 - nothing to do."},
       {{"/Q", "/P", "/D1", "/X1", "/Y1"}, "Primary is already set to 0 - nothing to do."},
@@ -386,6 +385,18 @@ TEST(SwitchValues, UnreadableValuesAreRefusedBeforeAnyChange) {
       {{"/Pone", "/D1O"}, "Cannot use switch P - \"one\" is not a number."},
       {{"/D1\r\n2", "/X1", "/Y1"}, "Cannot use switch D - \"1??2\" is not a number."},
       {{"/P\x1b[2J\x7f\xff"}, "Cannot use switch P - \"?[2J?\xff\" is not a number."},
+      // A number is written without a sign, and holds in 31 bits: none other reaches the record.
+      {{"/D1", "/X0", "/Y-2"}, "Cannot use switch Y - \"-2\" has a sign."},
+      {{"/D1", "/X+640", "/Y480"}, "Cannot use switch X - \"+640\" has a sign."},
+      {{"/D1", "/X640", "/Y$FFFFFFFF"}, "Cannot use switch Y - \"$FFFFFFFF\" is out of range."},
+      {{"/D+1", "/X640", "/Y480"}, "Cannot use switch D - \"+1\" has a sign."},
+      {{"/D1", "/F-60"}, "Cannot use switch F - \"-60\" has a sign."},
+      {{"/D1", "/F+60"}, "Cannot use switch F - \"+60\" has a sign."},
+      {{"/D1", "/X640", "/Y480", "/F$FFFFFFC4"}, "Cannot use switch F - \"$FFFFFFC4\" is out of range."},
+      {{"/D1", "/F-59.94"}, "Cannot use switch F - \"-59.94\" is not a number."},
+      {{"/P+1"}, "Cannot use switch P - \"+1\" has a sign."},
+      // Past 255 characters a value is no number, a rate with decimals too.
+      {{"/D1", "/F" + longValue + "59.94"}, "Cannot use switch F - \"" + longValue + "59.94\" is not a number."},
   };
   for (const auto& [arguments, line] : refused) {
     for (const bool quiet : {false, true}) {
@@ -402,7 +413,7 @@ TEST(SwitchValues, UnreadableValuesAreRefusedBeforeAnyChange) {
 
   const std::tuple<std::vector<std::string>, std::string> accepted[] = {
       {{"/Q", "/D", "/X640", "/Y480"}, "Changing resolution to 640x480 on device 0"},
-      {{"/Q", "/D 1", "/X+640", "/Yx1E0"}, "Changing resolution to 640x480 on device 1"},
+      {{"/Q", "/D 1", "/X640", "/Yx1E0"}, "Changing resolution to 640x480 on device 1"},
       {{"/Q", "/D" + std::string(254, '0') + "1", "/X$280", "/Y0x1e0"}, "Changing resolution to 640x480 on device 1"},
       {{"/Q", "/D1", "/X640", "/Y480", "/Pabc"}, ""},
       {{"/Q", "/D1", "/X640", "/Tabc", "/Y480"}, "Testing resolution 640x480 on device 1"},

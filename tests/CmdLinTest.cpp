@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commandline/CmdLin.h"
+#include "commandline/SwitchRules.h"
 #include "state/RunState.h"
 
 namespace {
@@ -89,6 +90,66 @@ TEST(FindSwitch, Table) {
     EXPECT_EQ(FindSwitch(letter), expected);
     EXPECT_EQ(SwitchPresent(letter), expected != 0);
   }
+}
+
+// The path of /S, /L or /M may be the next word: then that word is the switch's value and no
+// switch of its own, whatever it starts with; beside /M a switch without a value (written
+// alone) and the help and version words stay what they are, and /M has no folder.
+TEST(ValueWords, PathsAfterProfileSwitches) {
+  // command line, the letter looked up, its index, its value text
+  const std::tuple<const char*, char, int, const char*> cases[] = {
+      {"p /S /home/alice/docked.json", 'S', 1, "/home/alice/docked.json"},
+      {"p /S /home/alice/docked.json", 'H', 0, ""},
+      {"p /S /root/docked.json", 'R', 0, ""},
+      {"p /M /tmp/desks", 'T', 0, ""},
+      {"p /M /tmp/desks", 'M', 1, "/tmp/desks"},
+      {"p -l desk.json", 'L', 1, "desk.json"},
+      {"p /L --help", 'L', 1, "--help"},
+      {"p /S /S", 'S', 1, "/S"},
+      {"p /S /D1", 'D', 0, ""},
+      {"p /Sdesk.json /D1", 'D', 2, "1"},
+      {"p /Sdesk.json /D1", 'S', 1, "desk.json"},
+      {"p /M /T", 'T', 2, ""},
+      {"p /M /T", 'M', 1, ""},
+      {"p /m -j", 'J', 2, ""},
+      {"p /M /q", 'M', 1, ""},
+      {"p /M /H", 'H', 2, ""},
+      {"p /M /Tx", 'T', 0, ""},
+      {"p /M /Tx", 'M', 1, "/Tx"},
+      {"p /M /D1", 'D', 0, ""},
+      {"p /M --help", 'M', 1, ""},
+      {"p /M --version", 'M', 1, ""},
+      {"p /M /T /tmp/desks", 'T', 2, ""},
+      {"p /S", 'S', 1, ""},
+      {"p /Save x", 'S', 1, "ave"},
+      {"p /D /X1", 'X', 2, "1"},
+      {"p x /S /L y", 'L', 0, ""},
+      {"p x /S /L y", 'S', 2, "/L"},
+      {"p /S a /L b", 'L', 3, "b"},
+  };
+  for (const auto& [commandLine, letter, index, value] : cases) {
+    SCOPED_TRACE(std::string(commandLine) + " letter " + letter);
+    UseCommandLine(commandLine);
+    EXPECT_EQ(FindSwitch(letter), index);
+    EXPECT_EQ(SwitchValueText(letter), value);
+  }
+}
+
+TEST(ValueWords, Marks) {
+  const std::tuple<const char*, std::vector<bool>> cases[] = {
+      {"p", {false}},
+      {"p /S a /L b", {false, false, true, false, true}},
+      {"p /S /L b", {false, false, true, false}},
+      {"p /M /T /M x", {false, false, false, false, true}},
+      {"p /Sx /L", {false, false, false}},
+  };
+  for (const auto& [commandLine, marks] : cases) {
+    SCOPED_TRACE(commandLine);
+    UseCommandLine(commandLine);
+    EXPECT_EQ(ValueWords(), marks);
+  }
+  ArgumentList.clear();
+  EXPECT_TRUE(ValueWords().empty());
 }
 
 TEST(SwitchValue, Table) {
@@ -206,6 +267,106 @@ TEST(SwitchValueReading, Table) {
     SCOPED_TRACE(commandLine.substr(0, 40));
     UseCommandLine(commandLine.c_str());
     EXPECT_EQ(SwitchValueReading(letter), reading);
+  }
+}
+
+// What each switch of a change takes, and the fault of every value it does not: a sign, a
+// number past 31 bits, a value past 255 characters, and each switch's own values.
+TEST(SwitchValueRules, Table) {
+  using enum ValueFault;
+  const std::string zeros(300, '0');
+  // letter, value text, fault, the value read (milli for Z, mHz for a rate with decimals, else whole)
+  const std::tuple<char, std::string, ValueFault, std::int64_t> cases[] = {
+      {'X', "", None, 0},
+      {'X', "1024", None, 1024},
+      {'X', "0x400", None, 1024},
+      {'X', "2147483647", None, 2147483647},
+      {'X', "-5", Signed, 0},
+      {'X', "+800", Signed, 0},
+      {'X', " -5", Signed, 0},
+      {'X', "-0", Signed, 0},
+      {'X', "$FFFFFFFF", OutOfRange, 0},
+      {'X', "$80000000", OutOfRange, 0},
+      {'X', "2147483648", OutOfRange, 0},
+      {'X', "-99999999999", OutOfRange, 0},
+      {'X', "1O24", NotANumber, 0},
+      {'X', zeros + "1", NotANumber, 0},
+      {'D', "-1", Signed, 0},
+      {'D', "DP-1", NotANumber, 0},
+      {'F', "", None, 0},
+      {'F', "60", None, 60},
+      {'F', "59.94", None, 59940},
+      {'F', "-60", Signed, 0},
+      {'F', "+60", Signed, 0},
+      {'F', "-59.94", NotANumber, 0},
+      {'F', "4294967.296", OutOfRange, 0},
+      {'F', std::string(253, '0') + ".5", None, 500},
+      {'F', std::string(254, '0') + ".5", NotANumber, 0},
+      {'F', zeros + "59.94", NotANumber, 0},
+      {'E', "0", None, 0},
+      {'E', "1", None, 1},
+      {'E', "$1", None, 1},
+      {'E', "", NotANumber, 0},
+      {'E', "2", NotOnOff, 0},
+      {'E', "+1", NotOnOff, 0},
+      {'E', "-0", NotOnOff, 0},
+      {'E', "x", NotANumber, 0},
+      {'E', "99999999999", OutOfRange, 0},
+      {'E', zeros + "1", NotANumber, 0},
+      {'R', "270", None, 270},
+      {'R', "", NotANumber, 0},
+      {'R', "+90", NotARotation, 0},
+      {'R', "-90", NotARotation, 0},
+      {'R', "45", NotARotation, 0},
+      {'Z', "1.25", None, 1250},
+      {'Z', "2", None, 2000},
+      {'Z', "10", None, 10000},
+      {'Z', "0.001", None, 1},
+      {'Z', "", NotAScale, 0},
+      {'Z', "+2", NotAScale, 0},
+      {'Z', "0x2", NotAScale, 0},
+      {'Z', "1.2345", NotAScale, 0},
+      {'Z', "0", ScaleOutOfRange, 0},
+      {'Z', "0.000", ScaleOutOfRange, 0},
+      {'Z', "11", ScaleOutOfRange, 0},
+      {'Z', "10.001", ScaleOutOfRange, 0},
+      {'Z', "99999999999", ScaleOutOfRange, 0},
+      {'Z', "4294967.296", ScaleOutOfRange, 0},
+      {'Z', zeros + "2", NotAScale, 0},
+  };
+  for (const auto& [letter, text, fault, value] : cases) {
+    SCOPED_TRACE(std::string(1, letter) + " \"" + text.substr(0, 40) + "\"");
+    std::int32_t whole = -7;
+    std::int64_t milli = -7;
+    ValueFault read = None;
+    switch (letter) {
+      case 'F': read = ReadRate(text, whole, milli); break;
+      case 'E': read = ReadOnOff(text, whole); break;
+      case 'R': read = ReadRotation(text, whole); break;
+      case 'Z': read = ReadScale(text, milli); break;
+      default: read = ReadCount(text, whole); break;
+    }
+    EXPECT_EQ(read, fault);
+    EXPECT_EQ(SwitchTakes(letter, text), fault == None);
+    if (fault != None) continue;
+    if (letter == 'Z' || (letter == 'F' && milli != 0)) {
+      EXPECT_EQ(milli, value);
+    } else {
+      EXPECT_EQ(whole, value);
+    }
+  }
+  // A rate with decimals is asked beside the whole rate it rounds to.
+  std::int32_t hz = 0;
+  std::int64_t milliHz = 0;
+  ASSERT_EQ(ReadRate("59.94", hz, milliHz), None);
+  EXPECT_EQ(hz, 60);
+}
+
+// Every fault has its words for the refusal's line, each ending the sentence.
+TEST(SwitchValueRules, EveryFaultHasWords) {
+  using enum ValueFault;
+  for (ValueFault fault : {NotANumber, OutOfRange, Signed, NotOnOff, NotARotation, NotAScale, ScaleOutOfRange}) {
+    EXPECT_TRUE(ValueFaultWords(fault).ends_with(".")) << static_cast<int>(fault);
   }
 }
 

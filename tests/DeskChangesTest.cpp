@@ -190,6 +190,10 @@ TEST(DeskChange, RotationAndScaleInOneCall) {
       {TwoDevices(), {"/Q", "/D1", "/Z1.25"}, "Changing device 1 to 800x600, scale 1.25",
        {{"width", 800}, {"height", 600}, {"frequency", 60}, {"fields", fields}, {"x", 1024}, {"y", 0},
         {"driver_extra", 20}, {"scale_milli", 1250}}},
+      // The largest scale taken.
+      {TwoDevices(), {"/Q", "/D1", "/Z10"}, "Changing device 1 to 800x600, scale 10",
+       {{"width", 800}, {"height", 600}, {"frequency", 60}, {"fields", fields}, {"x", 1024}, {"y", 0},
+        {"driver_extra", 20}, {"scale_milli", 10000}}},
       {TwoDevices(), {"/Q", "/D1", "/F59.94", "/Z2", "/R90"}, "Changing device 1 to 600x800 at 59.94 Hz, rotation 90, scale 2",
        {{"width", 600}, {"height", 800}, {"frequency", 60}, {"fields", fields | Orientation | 0x400000},
         {"x", 1024}, {"y", 0}, {"driver_extra", 20}, {"exact_mhz", 59940}, {"scale_milli", 2000},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <tuple>
 
 #include "Sim.h"
@@ -11,6 +12,8 @@ namespace {
 using nlohmann::json;
 
 const std::string Program = SimProgramName();
+// A value text past the 255 characters a value may have.
+const std::string Zeros(300, '0');
 
 const std::string Usage = Lines({
     "Usage: Tavelon.exe /H -    This help",
@@ -124,6 +127,18 @@ TEST(Driver, ChangeRefusesWordsItDoesNotRead) {
       {{"/D1", "/E0", "/R90"}, "Cannot use switch R with /E0 - a device that is turned off shows no mode.", ""},
       {{"/D1", "/X800", "/Y600", "/E0"}, "Cannot use switch X with /E0 - a device that is turned off shows no mode.", ""},
       {{"/D1", "/R90", "/r180"}, "Cannot use switch R twice - \"90\" and \"180\".", ""},
+      // A sign is no part of a value E or R takes; E, Z are no number past 255 characters; a
+      // scale of 0, past 10 or past 32 bits is out of range, in the words the manual gives.
+      {{"/D1", "/E+1"}, "Cannot use switch E - \"+1\" is neither 0 (off) nor 1 (on).", ""},
+      {{"/D1", "/E-0"}, "Cannot use switch E - \"-0\" is neither 0 (off) nor 1 (on).", ""},
+      {{"/D1", "/R+90"}, "Cannot use switch R - \"+90\" is not a rotation: 0, 90, 180 or 270.", ""},
+      {{"/D1", "/E" + Zeros + "1"}, "Cannot use switch E - \"" + Zeros + "1\" is not a number.", ""},
+      {{"/D1", "/Z" + Zeros + "2"}, "Cannot use switch Z - \"" + Zeros + "2\" is not a scale such as 1, 1.25 or 2.", ""},
+      {{"/D1", "/Z0"}, "Cannot use switch Z - \"0\" is out of range: a scale is above 0 and at most 10.", ""},
+      {{"/D1", "/Z11"}, "Cannot use switch Z - \"11\" is out of range: a scale is above 0 and at most 10.", ""},
+      {{"/D1", "/Z99999999999"},
+       "Cannot use switch Z - \"99999999999\" is out of range: a scale is above 0 and at most 10.", ""},
+      {{"/D1", "/R"}, "Cannot use switch R - \"\" is not a number.", ""},
   };
   for (const auto& [arguments, line, reason] : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));
@@ -196,6 +211,65 @@ TEST(Driver, VersionWordNamesThePackagesVersion) {
     EXPECT_EQ(run.Run.ExitCode, 0);
     EXPECT_TRUE(run.Log.empty());
   }
+  // /H wins over --version, as over every switch; --help over both.
+  const std::string json = Lines({"{", "  \"usage\": [", "    \"Usage: Tavelon.exe /H -    This help\",",
+                                  "    \"       Tavelon.exe with no parameters - list current display devices and supported modes\",",
+                                  "    \"       Tavelon.exe /Dn /Xxxx /Yyyy - set resolution of device n to xxx by yyy pixels\",",
+                                  "    \"       Tavelon.exe /Q - Quiet mode - suppress console output\"", "  ]", "}"});
+  const std::tuple<std::vector<std::string>, std::string> cases[] = {
+      {{"/H", "--version"}, Usage},
+      {{"--version", "-h"}, Usage},
+      {{"/J", "--version", "/H"}, json},
+  };
+  for (const auto& [arguments, out] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const SimRun run = RunSim(MachineFile("two-devices.json"), arguments);
+    EXPECT_EQ(run.Run.Out, out);
+    EXPECT_EQ(run.Run.ExitCode, 0);
+    EXPECT_TRUE(run.Log.empty());
+  }
+}
+
+// A hint names a form that the run, given it in place of the unknown switch, takes: a long
+// option alone gets the value its word means (--enable: /E1) or none at all, never a value the
+// switch refuses (an empty /E, a signed /X), nor a switch that cannot stand beside the others.
+TEST(Driver, HintsNameFormsThatAreTaken) {
+  const std::string lists = "; " + Program + " --help lists the switches";
+  // the run's words with one unknown switch, and the hint; none: the help is named instead
+  const std::tuple<std::vector<std::string>, std::string> cases[] = {
+      {{"/Q", "/D1", "--enable"}, "/E1"},
+      {{"/Q", "/D1", "--enable=0"}, "/E0"},
+      {{"/Q", "/D1", "--rotate=90"}, "/R90"},
+      {{"/Q", "/D1", "--scale=1.5"}, "/Z1.5"},
+      {{"/Q", "/D1", "--refresh"}, "/F"},
+      {{"/Q", "/D1", "--rotate"}, ""},
+      {{"/Q", "/D1", "--scale"}, ""},
+      {{"/Q", "/D1", "--E"}, ""},
+      {{"/Q", "/D1", "--enable=2"}, ""},
+      {{"/Q", "/D1", "--width=-5"}, ""},
+      {{"/Q", "/D1", "--refresh=-60"}, ""},
+      {{"/Q", "/D1", "/X1024", "/U-768"}, ""},
+      // /E0 cannot stand beside /X; W is beside E and S, and S beside nothing of a change.
+      {{"/Q", "/D1", "/X1024", "--enable=0"}, ""},
+      {{"/Q", "/D1", "/W0"}, "/E0"},
+  };
+  for (const auto& [arguments, hint] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const SimRun run = RunSim(MachineFile("two-devices.json"), arguments);
+    const std::string& unknown = arguments.back();
+    const std::string named = Program + ": unknown switch \"" + unknown + "\" ignored" +
+                              (hint.empty() ? lists : "; did you mean " + hint + "?");
+    EXPECT_EQ(run.Run.Err.substr(0, run.Run.Err.find("\r\n")), named);
+    EXPECT_TRUE(run.Calls("ChangeDisplaySettingsExA").empty());
+    if (hint.empty()) continue;
+    // The hint in the unknown switch's place: the change runs.
+    std::vector<std::string> taken = arguments;
+    taken.back() = hint;
+    const SimRun followed = RunSim(MachineFile("two-devices.json"), taken);
+    EXPECT_EQ(followed.Run.ExitCode, 0) << followed.Run.Out;
+    EXPECT_FALSE(followed.Calls("ChangeDisplaySettingsExA").empty()) << followed.Run.Out;
+    EXPECT_EQ(followed.Run.Err, "");
+  }
 }
 
 // The words people type for help get the whole usage, from anywhere on the command line and
@@ -226,6 +300,37 @@ TEST(Driver, HelpWordsWriteTheWholeUsage) {
     EXPECT_EQ(run.Run.Out, out);
     EXPECT_EQ(run.Run.ExitCode, 0);
     EXPECT_EQ(run.Log.empty(), out != GoldenFile("two-devices-report.txt"));
+  }
+}
+
+// The lines docs/usage.md shows after "$ tavelon <words>": its indented block, up to the first
+// line of text that is not indented, without the indent and the empty lines that end it.
+std::string UsagePageTranscript(const std::string& words) {
+  std::istringstream page(ReadFile(std::string(TAVELON_TEST_DATA) + "/../docs/usage.md"));
+  std::string line;
+  while (std::getline(page, line) && line != "    $ tavelon " + words) {
+  }
+  std::string shown;
+  while (std::getline(page, line) && (line.empty() || line.starts_with("    "))) {
+    shown += (line.empty() ? "" : line.substr(4)) + "\n";
+  }
+  while (shown.ends_with("\n\n")) shown.pop_back();
+  return shown;
+}
+
+// docs/usage.md shows the usage texts as the program writes them (named tavelon there): a
+// change of either text that the page does not follow fails here.
+TEST(Driver, UsagePageShowsTheUsageTexts) {
+  for (const std::string words : {"--help", "/H"}) {
+    SCOPED_TRACE(words);
+    std::string out = RunSim(MachineFile("two-devices.json"), {words}).Run.Out;
+    for (std::size_t at = out.find(Program); at != std::string::npos; at = out.find(Program, at)) {
+      out.replace(at, Program.size(), "tavelon");
+    }
+    for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at)) out.erase(at, 1);
+    const std::string shown = UsagePageTranscript(words);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(shown, out);
   }
 }
 

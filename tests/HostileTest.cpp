@@ -21,11 +21,15 @@ json Machine(int devices) {
   return {{"devices", list}};
 }
 
-// Every value the number of a device can take at the edges, as written and as read.
-const std::tuple<std::string, std::int64_t> Values[] = {
-    {"-2147483648", -2147483648LL}, {"-1", -1}, {"0", 0}, {"1", 1}, {"2", 2}, {"9", 9}, {"10", 10}, {"11", 11},
-    {"2147483647", 2147483647},     {"$FFFFFFFF", -1}, {"$80000000", -2147483648LL}, {"-$FFFFFFFF", 1},
-    {"x7FFFFFFF", 2147483647},       {"0x0000000A", 10}, {"-$80000000", -2147483648LL},
+// Every value the number of a device can take at the edges, as written and as read; a number
+// with a sign, or one past 7FFFFFFF that 32 bits would read as negative, is refused as written
+// (the words after the value).
+const std::tuple<std::string, std::int64_t, std::string> Values[] = {
+    {"-2147483648", 0, "has a sign."}, {"-1", 0, "has a sign."}, {"+1", 0, "has a sign."},
+    {"0", 0, ""}, {"1", 1, ""}, {"2", 2, ""}, {"9", 9, ""}, {"10", 10, ""}, {"11", 11, ""},
+    {"2147483647", 2147483647, ""}, {"$FFFFFFFF", 0, "is out of range."}, {"$80000000", 0, "is out of range."},
+    {"-$FFFFFFFF", 0, "has a sign."}, {"x7FFFFFFF", 2147483647, ""}, {"0x0000000A", 10, ""},
+    {"-$80000000", 0, "has a sign."},
 };
 
 // Both changes with every edge value on one, three and eleven devices: a number is either
@@ -38,16 +42,18 @@ TEST(ExtremeValues, ChangesNeverReachAnUnfilledEntry) {
     const std::int64_t lastAttached = devices == 1 ? 0 : devices - 2;
     const std::int64_t primary = devices == 1 ? 0 : 1;
     for (const char action : {'D', 'P'}) {
-      for (const auto& [written, number] : Values) {
+      for (const auto& [written, number, fault] : Values) {
         const std::string trace = std::to_string(devices) + " devices, /" + action + written;
         const std::string n = std::to_string(number);
         const std::vector<std::string> arguments =
             action == 'D' ? std::vector<std::string>{"/Q", "/D" + written, "/X" + written, "/Y" + written}
                           : std::vector<std::string>{"/Q", "/P" + written};
         std::string refusal;
-        if (action == 'D' && (number < 0 || number > lastDevice)) {
+        if (!fault.empty()) {
+          refusal = std::string("Cannot use switch ") + action + " - \"" + written + "\" " + fault;
+        } else if (action == 'D' && number > lastDevice) {
           refusal = "Cannot change resolution of device " + n + " - no such device.";
-        } else if (action == 'P' && (number < 0 || number > lastAttached)) {
+        } else if (action == 'P' && number > lastAttached) {
           refusal = "Cannot set primary to " + n + " - not a physical display.";
         } else if (action == 'P' && number == primary) {
           refusal = "Primary is already set to " + n + " - nothing to do.";

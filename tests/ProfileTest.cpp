@@ -542,7 +542,7 @@ TEST(ProfileSwitches, RefusedBeforeAnyDisplayCall) {
       {{"/Ma", "/P1"}, "Cannot use switch P with switch M - a profile sets the whole desk."},
       {{"/La.json", "/R90"}, "Cannot use switch R with switch L - a profile sets the whole desk."},
       {{"/T", "/Sa.json"}, "Cannot use switch T with switch S - saving changes no display."},
-      {{"/L"}, "Cannot use switch L - it needs a file name, as in /Ldesk.json."},
+      {{"/L"}, "Cannot use switch L - it needs a file name, as in /L desk.json."},
       {{"/La.json", "/Lb.json"}, "Cannot use switch L twice - \"a.json\" and \"b.json\"."},
   };
   for (const Refusal& refusal : refusals) {
@@ -551,6 +551,103 @@ TEST(ProfileSwitches, RefusedBeforeAnyDisplayCall) {
     EXPECT_EQ(run.Run.Out, Lines({refusal.Line}));
     EXPECT_TRUE(run.Log.empty()) << refusal.Line;
   }
+}
+
+// The forms the README and the manual show, as the shell hands them over (~ expanded): the
+// path is the next word when nothing follows the letter, whatever it starts with (a folder
+// under /tmp was once read as /T, one under /home as /H); after /M a switch that may stand
+// beside it stays a switch. ~/ written right after the letter is the home folder.
+TEST(ProfileSwitches, PathAsTheNextWord) {
+  TempFolder home;
+  std::filesystem::create_directories(home.File(".config/tavelon"));
+  const std::string folder = home.File(".config/tavelon");
+  const std::string path = home.File(".config/tavelon/docked.json");
+  const RunOptions options = {.Environment = {{"HOME", home.Path}}, .Unset = {"XDG_CONFIG_HOME"}};
+  const SimRun save = RunSim(Desk(), {"/S", path}, options);
+  EXPECT_EQ(save.Run.Out, Lines({"Saved 3 devices to " + path}));
+  EXPECT_EQ(save.Run.ExitCode, 0) << save.Run.Err;
+  EXPECT_EQ(ProfileDocumentProblem(ReadFile(path)), "");
+
+  // the words, the last line, and the flags of the call with no device: 0 makes the desk,
+  // CDS_TEST tests it
+  const std::tuple<std::vector<std::string>, std::string, std::uint32_t> cases[] = {
+      {{"/L", path}, "Successful Load: " + path, 0},
+      {{"/T", "/L", path}, "Successful Test: " + path, 2},
+      {{"-l", path, "/T"}, "Successful Test: " + path, 2},
+      {{"/M"}, "Successful Load: " + path, 0},
+      {{"/T", "/M"}, "Successful Test: " + path, 2},
+      {{"/M", "/T"}, "Successful Test: " + path, 2},
+      {{"/m", "-t"}, "Successful Test: " + path, 2},
+      {{"/M", folder}, "Successful Load: " + path, 0},
+      {{"/L~/.config/tavelon/docked.json"}, "Successful Load: " + path, 0},
+      {{"/M~/.config/tavelon"}, "Successful Load: " + path, 0},
+  };
+  for (const auto& [arguments, lastLine, applyFlags] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const SimRun run = RunSim(ChangedThenLoaded(), arguments, options);
+    EXPECT_EQ(run.Run.ExitCode, 0) << run.Run.Err;
+    EXPECT_TRUE(run.Run.Out.ends_with(Lines({lastLine}))) << run.Run.Out;
+    const std::vector<json> sent = SentCalls(run);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent.back(), (json{{"name", ""}, {"flags", applyFlags}}));
+  }
+  // Saved through ~/ too, to the file the home folder holds.
+  const SimRun tilde = RunSim(Desk(), {"/S~/docked.json"}, options);
+  EXPECT_EQ(tilde.Run.Out, Lines({"Saved 3 devices to " + home.File("docked.json")}));
+  EXPECT_EQ(ProfileDocumentProblem(ReadFile(home.File("docked.json"))), "");
+}
+
+// A word taken as a path is no switch for any other check: not the short usage, not help,
+// not an unknown switch, not a switch beside a profile's. The run saves or loads that path.
+TEST(ProfileSwitches, PathIsNeverASwitch) {
+  const std::string noFile = " - it cannot be read (No such file or directory).";
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string Line;
+    bool Listed;  // the desk was read before the refusal
+  };
+  const Case cases[] = {
+      {{"/L", "/home/none-tavelon/docked.json"}, "Cannot load /home/none-tavelon/docked.json" + noFile, true},
+      {{"/S", "/run/none-tavelon/docked.json"},
+       "Cannot save /run/none-tavelon/docked.json - it cannot be created (No such file or directory).", true},
+      {{"/L", "none-tavelon.json"}, "Cannot load none-tavelon.json" + noFile, true},
+      {{"/L", "/H"}, "Cannot load /H" + noFile, true},
+      {{"/L", "--help"}, "Cannot load --help" + noFile, true},
+      {{"/L", "--version"}, "Cannot load --version" + noFile, true},
+      {{"/L", "--dry-run"}, "Cannot load --dry-run" + noFile, true},
+      {{"/L", "/Coom.json"}, "Cannot load /Coom.json" + noFile, true},
+      {{"/L", "/D1.json"}, "Cannot load /D1.json" + noFile, true},
+      {{"/M", "/tmp/none-tavelon"}, "Cannot use folder /tmp/none-tavelon - No such file or directory.", true},
+      {{"/S", "a.json", "/S", "b.json"}, "Cannot use switch S twice - \"a.json\" and \"b.json\".", false},
+      {{"/L", "a.json", "/D1"}, "Cannot use switch D with switch L - a profile sets the whole desk.", false},
+      {{"/S"}, "Cannot use switch S - it needs a file name, as in /S desk.json.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Arguments));
+    const SimRun run = RunSim(ChangedDesk(), c.Arguments);
+    EXPECT_EQ(run.Run.Out, Lines({c.Line}));
+    EXPECT_EQ(run.Run.Err, "");
+    EXPECT_EQ(run.Run.ExitCode, 1);
+    EXPECT_EQ(run.Log.empty(), !c.Listed);
+    EXPECT_TRUE(run.Calls("ChangeDisplaySettingsExA").empty());
+  }
+  // ~/ after the letter where HOME is not set: refused before the desk is read, no file named ~.
+  const SimRun noHome = RunSim(Desk(), {"/S~/docked.json"}, {.Unset = {"HOME"}});
+  EXPECT_EQ(noHome.Run.Out, Lines({"Cannot use switch S - \"~/docked.json\" starts with ~ and HOME is not set."}));
+  EXPECT_EQ(noHome.Run.ExitCode, 1);
+  EXPECT_TRUE(noHome.Log.empty());
+}
+
+// A refusal of the whole desk whose answer has no name still says one: the line a change
+// writes for it.
+TEST(ProfileLoad, AnswerWithoutANameSaysUnknown) {
+  TempFolder folder;
+  const std::string path = SaveDesk(folder);
+  json refusing = ChangedThenLoaded();
+  refusing["devices"][1]["change_result"] = 7;
+  const SimRun run = RunSim(refusing, {"/L" + path});
+  EXPECT_EQ(run.Run.ExitCode, 1);
+  EXPECT_TRUE(run.Run.Out.ends_with(Lines({"Error (unknown)"}))) << run.Run.Out;
 }
 
 struct BadProfile {

@@ -6,8 +6,10 @@
 
 #include "DeskChanges.h"
 #include "ModeRequest.h"
+#include "commandline/ChangeSwitches.h"
 #include "commandline/CmdLin.h"
 #include "commandline/DeskSwitches.h"
+#include "commandline/SwitchRules.h"
 #include "listing/Inventory.h"
 #include "platform/ShownText.h"
 #include "reports/Output.h"
@@ -19,26 +21,14 @@ DisplayDeviceShortA* PrimaryTarget = nullptr;
 
 namespace {
 
-// The number the user wrote after the switch letter (upper case). A value text that does not
-// read as a number is refused: taken for 0, it would send the change to device 0.
+// The number the user wrote after the switch letter (upper case), refused unless it is one
+// the switch takes (ReadCount): taken for 0, a mistyped number would send the change to
+// device 0, and a sign or a number past 31 bits would reach the record as another number.
 std::int32_t ActionValue(char letter) {
-  const NumberReading reading = SwitchValueReading(letter);
-  if (reading != NumberReading::Number) {
-    Refuse({"Cannot use switch ", std::string_view(&letter, 1), " - \"", ShownText(SwitchValueText(letter)),
-            reading == NumberReading::OutOfRange ? "\" is out of range." : "\" is not a number."});
-  }
-  return SwitchValue(letter);
-}
-
-// Whether F's value is a rate written with decimals (59.94), then in milliHz (0.000, like F0,
-// asks none); any other value is F's whole number to read.
-bool ExactRateValue(std::int64_t& milliHz) {
-  const std::string text = SwitchValueText('F');
-  const NumberReading reading = ReadDecimalRate(text, milliHz);
-  if (reading == NumberReading::OutOfRange) {
-    Refuse({"Cannot use switch F - \"", ShownText(text), "\" is out of range."});
-  }
-  return reading == NumberReading::Number;
+  std::int32_t value = 0;
+  const ValueFault fault = ReadCount(SwitchValueText(letter), value);
+  if (fault != ValueFault::None) RefuseSwitchValue(letter, fault);
+  return value;
 }
 
 // Why a name matched no device: the names there are, as the listing shows them.
@@ -55,16 +45,19 @@ std::string NoSuchNameReason(std::string_view name) {
 // that is no number, the device the listing shows under exactly that name, byte for byte.
 // A number always stays a number, also where a device is named like one.
 std::int32_t DeviceValue(char letter) {
-  if (SwitchValueReading(letter) == NumberReading::NotANumber) {
-    const std::string name = SwitchValueText(letter);
-    for (std::int32_t number = 0; number <= LastDeviceIndex; ++number) {
-      if (DeviceNameText(DisplayTable[number]) == name) return number;
+  const std::string text = SwitchValueText(letter);
+  std::int32_t number = 0;
+  const ValueFault fault = ReadCount(text, number);
+  if (fault == ValueFault::NotANumber) {
+    for (std::int32_t device = 0; device <= LastDeviceIndex; ++device) {
+      if (DeviceNameText(DisplayTable[device]) == text) return device;
     }
     // No device has that name: refused as the number it is not, and the names listed.
-    Refuse({"Cannot use switch ", std::string_view(&letter, 1), " - \"", ShownText(name), "\" is not a number."},
-           NoSuchNameReason(name));
+    Refuse({"Cannot use switch ", std::string_view(&letter, 1), " - \"", ShownText(text), "\" is not a number."},
+           NoSuchNameReason(text));
   }
-  return ActionValue(letter);
+  if (fault != ValueFault::None) RefuseSwitchValue(letter, fault);
+  return number;
 }
 
 }  // namespace
@@ -77,11 +70,12 @@ void SetResolution() {
     TargetWidth = ActionValue('X');
     TargetHeight = ActionValue('Y');
   }
-  // A rate only when one is asked for: without F, or with F0, the current rate is kept.
+  // A rate only when one is asked for: without F, or with F0, the current rate is kept; a rate
+  // with decimals (59.94) is asked exactly, beside the whole rate it rounds to.
   std::int64_t exactMilliHz = 0;
   if (SwitchPresent('F')) {
-    TargetFrequency = ExactRateValue(exactMilliHz) ? static_cast<std::int32_t>((exactMilliHz + 500) / 1000)
-                                                   : ActionValue('F');
+    const ValueFault fault = ReadRate(SwitchValueText('F'), TargetFrequency, exactMilliHz);
+    if (fault != ValueFault::None) RefuseSwitchValue('F', fault);
   }
   // An entry the inventory did not fill has an empty name, which the service takes for the
   // primary display: such a number must never reach it.

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CmdLin.h"
 #include "SwitchHints.h"
@@ -68,7 +69,10 @@ ChangeKind ChangeAsked() {
 }
 
 void RefuseUnreadArguments() {
+  const std::vector<bool> valueWords = ValueWords();
   for (std::int32_t index = 1; index <= ArgumentCount(); ++index) {
+    // A profile switch's path, written as the next word, is read as its value.
+    if (valueWords[static_cast<std::size_t>(index)]) continue;
     const std::string argument = ArgumentText(index);
     if (!IsSwitch(argument)) {
       Refuse({"Cannot use argument \"", ShownText(argument), "\" - it is not a switch."});
@@ -80,7 +84,7 @@ void RefuseUnreadArguments() {
     if (!Contains(ChangeLetters, letter)) continue;
     // The first switch with the letter is the one the change reads.
     const std::string first = SwitchValueText(letter);
-    const std::string_view value = std::string_view(argument).substr(2);
+    const std::string value = SwitchValueTextAt(index);
     if (value != first) {
       const char shown = UpperLetter(letter);
       Refuse({"Cannot use switch ", std::string_view(&shown, 1), " twice - \"", ShownText(first), "\" and \"",
@@ -90,9 +94,10 @@ void RefuseUnreadArguments() {
 }
 
 void NameUnknownSwitches() {
+  const std::vector<bool> valueWords = ValueWords();
   for (std::int32_t index = 1; index <= ArgumentCount(); ++index) {
     const std::string argument = ArgumentText(index);
-    if (IsSwitch(argument) && !IsKnownSwitchLetter(argument[1])) {
+    if (!valueWords[static_cast<std::size_t>(index)] && IsSwitch(argument) && !IsKnownSwitchLetter(argument[1])) {
       WriteErrorLine({ModuleName(), ": ", UnknownSwitchReason(argument, " ignored")});
     }
   }
@@ -112,4 +117,9 @@ void ExplainUnusedSwitches(ChangeKind change) {
   const SwitchList missing = ListSwitches(deskOnly ? "D" : NeededLetters, false);
   WriteErrorLine({program, ": no change made: ", missing.Text, missing.Count > 1 ? " are" : " is",
                   deskOnly ? " missing (a change names its device with /D)" : " missing (a change needs /D, /X and /Y)"});
+}
+
+void RefuseSwitchValue(char letter, ValueFault fault) {
+  Refuse({"Cannot use switch ", std::string_view(&letter, 1), " - \"", ShownText(SwitchValueText(letter)), "\" ",
+          ValueFaultWords(fault)});
 }

@@ -10,8 +10,15 @@ bool IsBlank(char c) {
   return code >= 1 && code <= 32;
 }
 
-// Characters of a value text that SwitchValue reads; the rest of a longer one is never seen.
-constexpr std::size_t MaxValueLength = 255;
+// The switches whose value is a path, which may be the next word; and the switches that take
+// no value, which may stand beside /M and its left-out folder.
+constexpr std::string_view PathLetters = "slm";
+constexpr std::string_view FlagLetters = "tjqh";
+
+// Matched whole and case for case: "/help" and "-h" stay switch H, whose letter they start with.
+constexpr std::string_view HelpWords[] = {"--help", "-help", "-?", "/?"};
+// Matched the same way: "-V" and "/V" stay what the switch lookup makes of them.
+constexpr std::string_view VersionWord = "--version";
 
 bool IsSwitchPrefix(char c) { return c == '-' || c == '/'; }
 
@@ -100,11 +107,38 @@ std::vector<std::string> ArgumentsFromVector(int argc, char** argv) {
 
 char LoCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+bool IsHelpWord(std::string_view argument) {
+  for (std::string_view word : HelpWords) {
+    if (argument == word) return true;
+  }
+  return false;
+}
+
+bool IsVersionWord(std::string_view argument) { return argument == VersionWord; }
+
+std::vector<bool> ValueWords() {
+  std::vector<bool> valueWords(ArgumentList.size(), false);
+  const std::size_t count = static_cast<std::size_t>(ArgumentCount());
+  for (std::size_t index = 1; index < count; ++index) {
+    if (valueWords[index]) continue;
+    const std::string& argument = ArgumentList[index];
+    if (!IsSwitch(argument) || argument.size() != 2 || PathLetters.find(LoCase(argument[1])) == std::string_view::npos) {
+      continue;
+    }
+    const std::string& next = ArgumentList[index + 1];
+    const bool flag = IsSwitch(next) && next.size() == 2 && FlagLetters.find(LoCase(next[1])) != std::string_view::npos;
+    if (LoCase(argument[1]) == 'm' && (flag || IsHelpWord(next) || IsVersionWord(next))) continue;
+    valueWords[index + 1] = true;
+  }
+  return valueWords;
+}
+
 std::int32_t FindSwitch(char letter) {
   const char folded = LoCase(letter);
+  const std::vector<bool> valueWords = ValueWords();
   for (std::int32_t index = 1; index <= ArgumentCount(); ++index) {
     const std::string& argument = ArgumentList[static_cast<std::size_t>(index)];
-    if (IsSwitch(argument) && LoCase(argument[1]) == folded) {
+    if (!valueWords[static_cast<std::size_t>(index)] && IsSwitch(argument) && LoCase(argument[1]) == folded) {
       return index;
     }
   }
@@ -128,7 +162,14 @@ std::int32_t SwitchValue(char letter) {
 std::string SwitchValueText(char letter) {
   const std::int32_t index = FindSwitch(letter);
   if (index == 0) return {};
-  return ArgumentList[static_cast<std::size_t>(index)].substr(2);
+  return SwitchValueTextAt(index);
+}
+
+std::string SwitchValueTextAt(std::int32_t index) {
+  const std::string argument = ArgumentText(index);
+  if (argument.size() > 2) return argument.substr(2);
+  if (index < 1 || index >= ArgumentCount() || !ValueWords()[static_cast<std::size_t>(index) + 1]) return {};
+  return ArgumentText(index + 1);
 }
 
 NumberReading SwitchValueReading(char letter) {

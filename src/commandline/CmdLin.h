@@ -21,18 +21,37 @@ char LoCase(char c);
 // Whether the argument is a switch: "/" or "-" and a letter (any character) after it.
 bool IsSwitch(std::string_view argument);
 
-// Index of the first argument that is the switch with this letter, or 0.
+// Whether an argument is exactly one of the words that ask for help (--help, -help, -?, /?),
+// or exactly the word that asks for the version (--version). Case counts.
+bool IsHelpWord(std::string_view argument);
+bool IsVersionWord(std::string_view argument);
+
+// For each entry of the argument list, whether it is the value of the switch before it: the
+// path of /S, /L or /M written as the next word when nothing follows the letter, whatever it
+// starts with. After /M, whose folder may be left out, a word that may stand beside it stays
+// what it is: /T, /J, /Q or /H written alone, or a word that asks for help or the version.
+// A value word is never a switch nor a help word; entry 0 is false.
+std::vector<bool> ValueWords();
+
+// Index of the first argument that is the switch with this letter, or 0; a value word is none.
 std::int32_t FindSwitch(char letter);
 
 bool SwitchPresent(char letter);
+
+// Characters of a value text that are read: a number in a longer one is no number.
+constexpr std::size_t MaxValueLength = 255;
 
 // The number written after the switch letter (at most 255 characters of it are read);
 // 0 when the switch is absent, has no value or the value does not convert.
 std::int32_t SwitchValue(char letter);
 
 // The value text of the first switch with this letter as the user wrote it: everything after
-// the letter, however long; empty when the switch is absent or has none.
+// the letter, however long, or its value word (ValueWords); empty when the switch is absent or
+// has none.
 std::string SwitchValueText(char letter);
+
+// The value text of the switch at this index of the argument list, as SwitchValueText reads it.
+std::string SwitchValueTextAt(std::int32_t index);
 
 // How a text reads as a signed 32-bit number.
 enum class NumberReading {

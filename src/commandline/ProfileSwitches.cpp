@@ -4,13 +4,25 @@
 #include <string_view>
 
 #include "CmdLin.h"
+#include "SwitchRules.h"
+#include "platform/ShownText.h"
 #include "reports/Report.h"
+#include "state/RunState.h"
 
 namespace {
 
-constexpr std::string_view ProfileLetters = "SLM";
-// A profile is the whole desk: a switch that changes one device has no place beside it.
-constexpr std::string_view ChangeLetters = "DXYFPERZ";
+// A path written right after the letter meets no shell that would expand its ~: the program
+// does, with HOME, as the shell does for a path written as a word of its own.
+std::string ExpandedPath(char letter, const std::string& path) {
+  const bool attached = ArgumentText(FindSwitch(letter)).size() > 2;
+  if (!attached || (path != "~" && !path.starts_with("~/"))) return path;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') {
+    Refuse({"Cannot use switch ", std::string_view(&letter, 1), " - \"", ShownText(path),
+            "\" starts with ~ and HOME is not set."});
+  }
+  return std::string(home) + path.substr(1);
+}
 
 }  // namespace
 
@@ -38,14 +50,15 @@ ProfileAsk ReadProfileSwitches() {
     given = letter;
   }
   if (given == 0) return asked;
-  for (const char letter : ChangeLetters) {
+  // A profile is the whole desk: a switch that changes one device has no place beside it.
+  for (const char letter : DeviceChangeLetters) {
     if (SwitchPresent(letter)) {
       Refuse({"Cannot use switch ", std::string_view(&letter, 1), " with switch ", std::string_view(&given, 1),
               " - a profile sets the whole desk."});
     }
   }
   asked.Kind = given == 'S' ? ProfileKind::Save : given == 'L' ? ProfileKind::Load : ProfileKind::Match;
-  asked.Path = SwitchValueText(given);
+  asked.Path = ExpandedPath(given, SwitchValueText(given));
   if (asked.Kind == ProfileKind::Save && SwitchPresent('T')) {
     Refuse({"Cannot use switch T with switch S - saving changes no display."});
   }
@@ -58,7 +71,7 @@ ProfileAsk ReadProfileSwitches() {
   }
   if (asked.Path.empty()) {
     Refuse({"Cannot use switch ", std::string_view(&given, 1), " - it needs a file name, as in /",
-            std::string_view(&given, 1), "desk.json."});
+            std::string_view(&given, 1), " desk.json."});
   }
   return asked;
 }

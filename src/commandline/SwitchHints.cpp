@@ -2,21 +2,23 @@
 #include "SwitchHints.h"
 
 #include "CmdLin.h"
+#include "SwitchRules.h"
 
 namespace {
 
 // Long options as other display tools and command lines spell them, with the letter that does
-// the same here.
+// the same here, and the value that letter takes for the word written alone (--enable: /E1).
 struct LongWord {
   std::string_view Word;
   char Letter;
+  std::string_view Alone = {};
 };
 
 constexpr LongWord LongWords[] = {
     {"dry-run", 'T'}, {"test", 'T'},     {"device", 'D'},    {"output", 'D'}, {"width", 'X'},
     {"height", 'Y'},  {"refresh", 'F'},  {"frequency", 'F'}, {"rate", 'F'},   {"primary", 'P'},
     {"json", 'J'},    {"quiet", 'Q'},    {"usage", 'H'},     {"rotate", 'R'}, {"rotation", 'R'},
-    {"transform", 'R'}, {"scale", 'Z'},  {"enable", 'E'},
+    {"transform", 'R'}, {"scale", 'Z'},  {"enable", 'E', "1"},
 };
 
 // The letters that take a value, and those that take none.
@@ -58,11 +60,17 @@ std::string KeyboardNeighbours(char letter) {
   return neighbours;
 }
 
+// The switch written with this value, when the run lacks it and would take it: a hint never
+// names a form the run would then refuse.
+std::string Suggested(char letter, std::string_view value) {
+  return Given(letter) || !SwitchJoins(letter, value) ? std::string() : Written(letter, value);
+}
+
 // After two dashes: a known letter with its value (--D1), or a long option, its value after
 // "=" or straight after the word (--device=1, --dry-run).
 std::string LongOptionSwitch(std::string_view word) {
   if (!word.empty() && IsKnownSwitchLetter(word[0]) && (word.size() == 1 || !IsLetter(word[1]))) {
-    return Given(word[0]) ? std::string() : Written(word[0], word.substr(1));
+    return Suggested(word[0], word.substr(1));
   }
   for (const LongWord& entry : LongWords) {
     if (word.size() < entry.Word.size()) continue;
@@ -70,8 +78,9 @@ std::string LongOptionSwitch(std::string_view word) {
     for (std::size_t i = 0; i < entry.Word.size(); ++i) same = same && LoCase(word[i]) == entry.Word[i];
     std::string_view value = word.substr(entry.Word.size());
     if (!value.empty() && value[0] == '=') value.remove_prefix(1);
-    if (!same || (!value.empty() && IsLetter(value[0])) || Given(entry.Letter)) continue;
-    return Written(entry.Letter, value);
+    if (!same || (!value.empty() && IsLetter(value[0]))) continue;
+    const std::string suggested = Suggested(entry.Letter, value.empty() ? entry.Alone : value);
+    if (!suggested.empty()) return suggested;
   }
   return {};
 }
@@ -91,9 +100,10 @@ std::string NeighbourSwitches(char letter, std::string_view value) {
   const std::string_view kind = value.empty() ? FlagLetters : ValueLetters;
   std::string suggestions;
   for (char neighbour : KeyboardNeighbours(letter)) {
-    if (kind.find(neighbour) == std::string_view::npos || Given(neighbour)) continue;
+    const std::string suggested = Suggested(neighbour, value);
+    if (kind.find(neighbour) == std::string_view::npos || suggested.empty()) continue;
     if (!suggestions.empty()) suggestions += " or ";
-    suggestions += Written(neighbour, value);
+    suggestions += suggested;
   }
   return suggestions;
 }

@@ -4,17 +4,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "CmdLin.h"
 #include "platform/Console.h"
 #include "reports/Output.h"
 #include "state/RunState.h"
 
 namespace {
-
-// Matched whole and case for case: "/help" and "-h" stay switch H, whose letter they start with.
-constexpr std::string_view HelpWords[] = {"--help", "-help", "-?", "/?"};
-// Matched the same way: "-V" and "/V" stay what the switch lookup makes of them.
-constexpr std::string_view VersionWord = "--version";
 
 constexpr std::string_view UsageLines[] = {
     "Usage: Tavelon.exe /H -    This help",
@@ -38,9 +35,9 @@ constexpr HelpLine HelpLines[] = {
     {"       ", " [/Q] [/J] [/T] /Dn [/Re] [/Zs]     rotate or scale device n"},
     {"       ", " [/Q] [/J] [/T] /Dn /E0 or /E1      turn device n off or on"},
     {"       ", " [/Q] [/J] [/T] /Pn                 make device n the primary display"},
-    {"       ", " [/J] /Sfile                        save the whole desk to a profile"},
-    {"       ", " [/J] [/T] /Lfile                   bring a saved desk back in one step"},
-    {"       ", " [/J] [/T] /M[folder]               load the folder's profile that fits"},
+    {"       ", " [/J] /S file                       save the whole desk to a profile"},
+    {"       ", " [/J] [/T] /L file                  bring a saved desk back in one step"},
+    {"       ", " [/J] [/T] /M [folder]              load the folder's profile that fits"},
     {"       ", " /H                                 the short usage"},
     {"       ", " --help, -help, -? or /?            this text"},
     {"       ", " --version                          the version"},
@@ -55,10 +52,10 @@ constexpr HelpLine HelpLines[] = {
     {"  /Re  rotation: 0, 90, 180 or 270      ", " /D1 /R90"},
     {"  /Zs  scale, up to three decimals      ", " /D1 /Z1.5"},
     {"  /Pn  the new primary: n or name       ", " /P1"},
-    {"  /S   save the desk to this file       ", " /Sdesk.json"},
-    {"  /L   load the profile in this file    ", " /Ldesk.json"},
+    {"  /S   save the desk to this file       ", " /S desk.json"},
+    {"  /L   load the profile in this file    ", " /L desk.json"},
     {"  /M   pick a profile that fits; alone: ", " /M"},
-    {"       $XDG_CONFIG_HOME/tavelon         ", " /M/etc/tavelon"},
+    {"       $XDG_CONFIG_HOME/tavelon         ", " /M /etc/tavelon"},
     {"  /T   test the change, make none       ", " /T /D0 /X1280 /Y720"},
     {"  /J   one JSON document, not the text  ", " /J"},
     {"  /Q   no listing, only the change      ", " /Q /P1"},
@@ -66,24 +63,25 @@ constexpr HelpLine HelpLines[] = {
     {"", {}},
     {"n is a device's number in the listing, or its name exactly as listed (letter case counts).", {}},
     {"A switch starts with / or -, its letter in either case; a number follows the letter", {}},
-    {"directly, in decimal or in hexadecimal after $, x or 0x. A change refuses any other word.", {}},
+    {"directly, in decimal or in hexadecimal after $, x or 0x, with no sign. A change refuses", {}},
+    {"any other word. A path follows /S, /L or /M directly or as the next word, whatever that", {}},
+    {"starts with; after /M, /T /J /Q /H stay switches. ~/ right after the letter is $HOME/.", {}},
 };
 
 }  // namespace
 
 bool HelpAsked() {
+  const std::vector<bool> valueWords = ValueWords();
   for (std::int32_t index = 1; index <= ArgumentCount(); ++index) {
-    const std::string argument = ArgumentText(index);
-    for (std::string_view word : HelpWords) {
-      if (argument == word) return true;
-    }
+    if (!valueWords[static_cast<std::size_t>(index)] && IsHelpWord(ArgumentText(index))) return true;
   }
   return false;
 }
 
 bool VersionAsked() {
+  const std::vector<bool> valueWords = ValueWords();
   for (std::int32_t index = 1; index <= ArgumentCount(); ++index) {
-    if (ArgumentText(index) == VersionWord) return true;
+    if (!valueWords[static_cast<std::size_t>(index)] && IsVersionWord(ArgumentText(index))) return true;
   }
   return false;
 }

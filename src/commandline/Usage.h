@@ -6,10 +6,11 @@
 #include <span>
 #include <string_view>
 
-// Whether an argument is exactly one of the words that ask for help: --help, -help, -? or /?.
+// Whether an argument is exactly one of the words that ask for help: --help, -help, -? or /?;
+// a path written after /S, /L or /M is none (ValueWords).
 bool HelpAsked();
 
-// Whether an argument is exactly --version.
+// Whether an argument is exactly --version, a path again none.
 bool VersionAsked();
 
 // One line: the program's name as it was started and the package's version.

@@ -25,13 +25,13 @@ void WriteRunText(const ProfileRunReport& run) {
   }
   for (const std::string& other : run.AlsoMatched) WriteLine({"  Also matched: ", ShownText(other)});
   for (const RefusedProfile& refused : run.RefusedFirst) {
-    WriteLine({"  Refused first: ", ShownText(refused.File), ", ", ResultWords(refused.Result)});
+    WriteLine({"  Refused first: ", ShownText(refused.File), ", ", ChangeOutcomeShownName(refused.Result)});
   }
   if (run.ReadBackOtherwise) return;
   if (run.Result == DISP_CHANGE_SUCCESSFUL) {
     WriteLine({run.Test ? "Successful Test: " : "Successful Load: ", ShownText(run.File)});
   } else {
-    WriteLine({"Error ", ResultWords(run.Result)});
+    WriteLine({"Error ", ChangeOutcomeShownName(run.Result)});
   }
 }
 
@@ -67,10 +67,6 @@ json RunJson(const ProfileRunReport& run) {
 
 }  // namespace
 
-std::string ResultWords(LONG result) {
-  const std::string_view name = ChangeOutcomeName(result);
-  return name.empty() ? "result " + std::to_string(result) : std::string(name);
-}
 
 void ReportProfileRun(const ProfileRunReport& run) {
   if (RunReport == ReportKind::Json) {

@@ -32,10 +32,6 @@ struct ProfileRunReport {
   bool ReadBackOtherwise = false;  // made, and then the desk read back otherwise: a failure
 };
 
-// A service's answer in words: its name, or for a code with no name its number, so that an
-// outcome line never ends empty.
-std::string ResultWords(LONG result);
-
 // The run's report of what it did; the last line of a load is its outcome, but for a desk
 // that read back otherwise, whose refusal follows.
 void ReportProfileRun(const ProfileRunReport& run);

@@ -18,6 +18,7 @@
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/ShownText.h"
+#include "reports/ChangeOutcomes.h"
 #include "reports/Output.h"
 #include "reports/Report.h"
 #include "state/RunState.h"
@@ -196,7 +197,7 @@ void LoadCandidates(const std::vector<Candidate>& candidates, const std::vector<
     std::vector<StagedPlace> staged;
     run.Result = Check(candidate, desk, run.Test || !last, staged);
     if (run.Result != DISP_CHANGE_SUCCESSFUL && !last) {
-      WriteErrorLine({ModuleName(), ": ", ShownText(candidate.File), " is refused (", ResultWords(run.Result),
+      WriteErrorLine({ModuleName(), ": ", ShownText(candidate.File), " is refused (", ChangeOutcomeShownName(run.Result),
                       "); the next profile that fits is tried: ", ShownText(candidates[i + 1].File)});
       refused.push_back({candidate.File, run.Result});
       continue;

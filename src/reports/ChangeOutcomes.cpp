@@ -26,3 +26,8 @@ std::string_view ChangeOutcomeName(LONG result) {
   }
   return {};
 }
+
+std::string_view ChangeOutcomeShownName(LONG result) {
+  const std::string_view name = ChangeOutcomeName(result);
+  return name.empty() ? "(unknown)" : name;
+}

@@ -172,7 +172,4 @@ void WriteUsageText(std::span<const std::string_view> lines) {
   for (std::string_view line : lines) WriteLine({line});
 }
 
-void ReportChangeOutcome(LONG result) {
-  const std::string_view name = ChangeOutcomeName(result);
-  WriteLine({"Error ", name.empty() ? "(unknown)" : name});
-}
+void ReportChangeOutcome(LONG result) { WriteLine({"Error ", ChangeOutcomeShownName(result)}); }

@@ -291,7 +291,7 @@ TEST_F(WineRun, PrimaryChangeIsAnsweredAsDoneButNothingMoves) {
   } refusals[] = {
       {"/P0", "Primary is already set to 0 - nothing to do."},
       {"/P2", "Cannot set primary to 2 - not a physical display."},
-      {"/P-1", "Cannot set primary to -1 - not a physical display."},
+      {"/P-1", "Cannot use switch P - \"-1\" has a sign."},
   };
   for (const auto& row : refusals) {
     SCOPED_TRACE(row.Switch);
