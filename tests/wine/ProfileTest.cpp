@@ -4,6 +4,8 @@
 // side at 1024x768.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "JsonDocument.h"
@@ -52,6 +54,44 @@ TEST_F(WineProfile, SavedDeskComesBackInOneStep) {
   const std::string loaded = Machine->Server.Xrandr({"--query"});
   EXPECT_NE(loaded.find("DUMMY0 connected primary 1024x768+0+0"), std::string::npos) << loaded;
   EXPECT_NE(loaded.find("DUMMY1 connected 1024x768+1024+0"), std::string::npos) << loaded;
+}
+
+struct WindowsSave {
+  std::string Target;  // the path saved to, inside the folder
+  int ExitCode;
+  std::string Why;  // after "Cannot save PATH - "; empty: saved
+};
+
+// What stands at the target, as Windows names it: a folder and a device are refused and left,
+// a file is replaced whole, a missing folder is refused in the system's words; the file the
+// save writes first never stays beside them.
+TEST_F(WineProfile, SaveReplacesOnlyAFile) {
+  const std::string folder = Machine->Work.File("saves");
+  std::filesystem::create_directory(folder);
+  std::filesystem::create_directory(folder + "/taken");
+  WriteFile(folder + "/old.json", "old");
+  const WindowsSave rows[] = {
+      {"taken", 1, "it is a folder, not a regular file"},
+      {"old.json", 0, ""},
+      {"new.json", 0, ""},
+      {"NUL", 1, "it is a device, not a regular file"},
+      {"missing\\desk.json", 1, "it cannot be created (Path not found)"},
+  };
+  for (const WindowsSave& row : rows) {
+    SCOPED_TRACE(row.Target);
+    const std::string path = WineMachine::WindowsPath(folder) + "\\" + row.Target;
+    const RunResult save = Tavelon({"/S" + path});
+    EXPECT_EQ(save.ExitCode, row.ExitCode) << save.Err;
+    EXPECT_EQ(save.Out, (row.Why.empty() ? "Saved 2 devices to " + path : "Cannot save " + path + " - " + row.Why + ".") +
+                            "\r\n");
+  }
+  EXPECT_EQ(ProfileDocumentProblem(ReadFile(folder + "/old.json")), "");
+  EXPECT_EQ(ReadFile(folder + "/old.json"), ReadFile(folder + "/new.json"));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"new.json", "old.json", "taken"}));
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/taken"));
 }
 
 }  // namespace
