@@ -24,6 +24,7 @@ struct DeskPlace {
   std::int32_t Y = 0;
   std::int32_t Rotation = 0;   // degrees clockwise
   std::uint32_t ScaleMilli = 0;  // 0: the service has no scale
+  bool LogicalUnits = false;  // read from a desk, not saved: X and Y count logical units
 };
 
 struct Profile {

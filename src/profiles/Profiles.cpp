@@ -10,6 +10,7 @@
 
 #include "DeskRequests.h"
 #include "DeskState.h"
+#include "DeskUnits.h"
 #include "Pairing.h"
 #include "ProfileFile.h"
 #include "ProfileReport.h"
@@ -33,9 +34,7 @@ void SaveProfile(const std::string& path) {
             " cannot be read."});
   }
   profile.Service = ReadServiceName();
-  const bool scaled = std::any_of(profile.Devices.begin(), profile.Devices.end(),
-                                  [](const DeskPlace& place) { return place.Enabled && place.ScaleMilli != 0; });
-  profile.Units = scaled ? "logical" : "pixels";
+  profile.Units = UnitsOf(profile.Devices);
   const std::string why = WriteFileWhole(path, ProfileText(profile));
   if (!why.empty()) Refuse({"Cannot save ", ShownText(path), " - ", why, "."});
   ProfileRunReport run;
@@ -111,8 +110,11 @@ bool ReadsBackAsSaved(const Candidate& candidate, const std::vector<DeskPlace>& 
   return same;
 }
 
-void LoadCandidate(const Candidate& candidate, const std::vector<DeskPlace>& desk, const std::string& action,
+void LoadCandidate(const Candidate& found, const std::vector<DeskPlace>& desk, const std::string& action,
                    const std::vector<std::string>& alsoMatched) {
+  // The profile as this desk is to show it, in its units: what is staged and read back.
+  Candidate candidate = found;
+  candidate.Saved = InDeskUnits(found.Saved, desk);
   ProfileRunReport run;
   run.Action = action;
   run.File = candidate.File;
