@@ -413,6 +413,28 @@ TEST(ProfileLoad, ReadBackComparesScalesAndPlaces) {
   }
 }
 
+// A monitor's name and serial with bytes that are no UTF-8 (an EDID's code page) are saved
+// byte for byte, and the profile pairs with that very monitor by its serial.
+TEST(ProfileSave, MonitorTextsAreKeptByteForByte) {
+  json machine = Desk();
+  // The fixture's characters U+0080 to U+00FF are the service's bytes: C9 and B0 alone, no UTF-8.
+  json& monitor = machine["devices"][0]["monitor"];
+  monitor["model"] = "\u00c9cran \u00b0";
+  monitor["serial"] = "7MT\u00ff\u0080";
+  TempFolder folder;
+  const std::string path = folder.File("desk.json");
+  const SimRun save = RunSim(machine, {"/S" + path});
+  ASSERT_EQ(save.Run.ExitCode, 0) << save.Run.Out;
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(ProfileDocumentProblem(text), "");
+  EXPECT_NE(text.find(R"("model": "\udcc9cran \udcb0")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("serial": "7MT\udcff\udc80")"), std::string::npos) << text;
+  machine["after_change"] = machine;
+  const SimRun load = RunSim(machine, {"/L" + path});
+  EXPECT_EQ(load.Run.ExitCode, 0) << load.Run.Out << load.Run.Err;
+  EXPECT_NE(load.Run.Out.find("  Device 0 DP-1 is DP-1, paired by serial"), std::string::npos) << load.Run.Out;
+}
+
 struct Refusal {
   std::vector<std::string> Arguments;
   std::string Line;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "ProfileJson.h"
 #include "Vendors.h"
 #include "platform/Files.h"
 
@@ -161,7 +162,7 @@ std::string ProfileText(const Profile& profile) {
   const json document = {
       {"profile", {{"format", ProfileFormat}, {"service", profile.Service}, {"units", profile.Units}}},
       {"devices", devices}};
-  return LineEndsCrLf(document.dump(2, ' ', true, json::error_handler_t::replace) + "\n");
+  return LineEndsCrLf(ProfileJsonText(document));
 }
 
 std::string WriteFileWhole(const std::string& path, const std::string& text) {
@@ -205,7 +206,7 @@ bool ReadProfile(const std::string& path, Profile& profile, std::string& why) {
     return false;
   }
   try {
-    profile = ProfileOf(json::parse(text));
+    profile = ProfileOf(ParseProfileJson(text));
   } catch (const json::parse_error&) {
     why = "it is not JSON";
     return false;

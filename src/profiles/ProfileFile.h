@@ -33,7 +33,8 @@ struct Profile {
   std::vector<DeskPlace> Devices;
 };
 
-// The document of a profile, as /S writes it: CR LF line ends, ASCII.
+// The document of a profile, as /S writes it: CR LF line ends, ASCII, every text the service
+// gave kept byte for byte (ProfileJson.h).
 std::string ProfileText(const Profile& profile);
 
 // Writes the text to a temporary file beside path, then renames it over path: a failed save
