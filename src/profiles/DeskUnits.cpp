@@ -4,7 +4,7 @@
 #include "DeskUnits.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <optional>
 
 namespace {

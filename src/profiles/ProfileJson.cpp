@@ -1,3 +1,5 @@
+// A profile document's text: the library writes and reads the JSON, and this file alone keeps
+// the bytes of texts that are no UTF-8, on their way out and on their way back.
 #include "ProfileJson.h"
 
 #include <string>
