@@ -15,9 +15,11 @@ set(TAVELON_CORE
   ${CMAKE_CURRENT_LIST_DIR}/../src/changes/ModeRequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/Profiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/ProfileFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/ProfileJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/ProfileReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/DeskState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/DeskRequests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/DeskUnits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/Monitors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/Pairing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../src/profiles/Vendors.cpp

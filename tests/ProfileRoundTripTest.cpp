@@ -16,8 +16,6 @@ using nlohmann::json;
 
 constexpr std::uint32_t Fields = 1835168;  // DM_POSITION | DM_DISPLAYORIENTATION | bits, width, height
 constexpr std::int64_t DeskEnd = std::int64_t(1) << 31;
-// Identities with bytes above 0x7F join the desks once the profile keeps them byte for byte.
-constexpr bool HighBytes = false;
 
 struct Size {
   std::uint32_t Width;
@@ -31,14 +29,16 @@ class DeskMaker {
   json Make() {
     const int count = Pick(1, 4);
     const bool scaled = Pick(0, 1) == 1;
+    // A desk with scales counts logical units, or pixels as Mutter's physical layout does.
+    const bool logical = scaled && Pick(0, 2) != 0;
     json devices = json::array();
     std::vector<std::size_t> on;
     for (int i = 0; i < count; ++i) {
-      devices.push_back(Device(i, scaled));
+      devices.push_back(Device(i, scaled, logical));
       if (!devices.back()["current"].is_null()) on.push_back(devices.size() - 1);
     }
     if (on.empty()) {
-      devices[0] = Device(0, scaled, true);
+      devices[0] = Device(0, scaled, logical, true);
       on.push_back(0);
     }
     // One primary among the monitors on, as every desktop flags one.
@@ -61,7 +61,7 @@ class DeskMaker {
   // A serial or model with bytes above 0x7F now and then, written as the machine's bytes.
   std::string Text(const std::string& stem) {
     std::string text = stem;
-    if (HighBytes && Pick(0, 2) == 0) {
+    if (Pick(0, 2) == 0) {
       // A character from U+0080 to U+00FF in the fixture is one byte of the machine's.
       text += static_cast<char>(0xC2 + Pick(0, 1));
       text += static_cast<char>(0x80 + Pick(0, 63));
@@ -82,7 +82,7 @@ class DeskMaker {
     }
   }
 
-  json Device(int i, bool scaled, bool forceOn = false) {
+  json Device(int i, bool scaled, bool logical, bool forceOn = false) {
     static const Size sizes[] = {{1920, 1080}, {1920, 1200}, {2560, 1440}, {1280, 1024}, {3840, 2160}};
     static const std::uint32_t rates[] = {60000, 59940, 59950, 74973, 143856};
     static const std::uint32_t scales[] = {1000, 1250, 1500, 1750, 2000};
@@ -106,8 +106,8 @@ class DeskMaker {
                    {"monitor", Monitor(i)}, {"current", nullptr}, {"modes", modes}};
     if (off) return device;
     const std::uint32_t scale = scaled ? scales[Pick(0, 4)] : 0;
-    const std::int64_t logicalWidth = scaled ? std::int64_t(shownWidth) * 1000 / scale : shownWidth;
-    const std::int64_t logicalHeight = scaled ? std::int64_t(shownHeight) * 1000 / scale : shownHeight;
+    const std::int64_t logicalWidth = logical ? std::int64_t(shownWidth) * 1000 / scale : shownWidth;
+    const std::int64_t logicalHeight = logical ? std::int64_t(shownHeight) * 1000 / scale : shownHeight;
     const auto place = [&](std::int64_t extent) {
       switch (Pick(0, 3)) {
         case 0: return -DeskEnd;
@@ -119,7 +119,8 @@ class DeskMaker {
                     {"refresh_mhz", rate}, {"x", place(logicalWidth)}, {"y", place(logicalHeight)},
                     {"fields", Fields}, {"orientation", orientation}};
     if (scaled) {
-      current.update({{"scale_milli", scale}, {"logical_width", logicalWidth}, {"logical_height", logicalHeight}});
+      current.update({{"scale_milli", scale}, {"logical_width", logicalWidth}, {"logical_height", logicalHeight},
+                      {"logical_units", logical}});
     }
     device["current"] = current;
     return device;

@@ -528,6 +528,146 @@ TEST(ProfileMatch, PicksTheBestFitThenTheFirstName) {
   EXPECT_EQ(home.Run.Out, Lines({"Cannot use folder " + none.Path + "/x/tavelon - No such file or directory."}));
 }
 
+// The units a profile says are the desk's: logical where the service says its places count
+// logical units, else pixels, whatever scales it has (GNOME in its physical layout mode).
+TEST(ProfileSave, UnitsAreTheOnesTheServiceSays) {
+  TempFolder folder;
+  const std::string path = folder.File("desk.json");
+  json physical = Desk();
+  for (json& device : physical["devices"]) {
+    if (device["current"].is_object()) device["current"].erase("logical_units");
+  }
+  for (const auto& [machine, units] : {std::pair{Desk(), "logical"}, std::pair{physical, "pixels"}}) {
+    ASSERT_EQ(RunSim(machine, {"/S" + path}).Run.ExitCode, 0);
+    EXPECT_EQ(json::parse(ReadFile(path))["profile"]["units"], units);
+  }
+}
+
+// The saved desk in pixels: DP-1 1920x1200 at the origin, DP-2 turned beside it, as X11 (no
+// scales) or GNOME in its physical layout mode (scales) would save it.
+json PixelsProfile(const json& scaleOne, const json& scaleTwo) {
+  const json mode = {{"width", 1920}, {"height", 1200}, {"refresh_mhz", 59950}, {"interlaced", false}};
+  json turnedMode = mode;
+  turnedMode["refresh_mhz"] = 60000;
+  return {{"profile", {{"format", 1}, {"service", "x11"}, {"units", "pixels"}}},
+          {"devices",
+           {{{"name", "DP-1"}, {"monitor", {{"connector", "DP-1"}}}, {"enabled", true}, {"primary", true},
+             {"mode", mode}, {"position", {{"x", 0}, {"y", 0}}}, {"rotation", 0}, {"scale", scaleOne}},
+            {{"name", "DP-2"}, {"monitor", {{"connector", "DP-2"}}}, {"enabled", true}, {"primary", false},
+             {"mode", turnedMode}, {"position", {{"x", 1920}, {"y", 0}}}, {"rotation", 90}, {"scale", scaleTwo}},
+            {{"name", "HDMI-1"}, {"monitor", {{"connector", "HDMI-1"}}}, {"enabled", false}}}}};
+}
+
+// The desk at scale 1 everywhere, DP-2 beside DP-1's 1920 pixels; without scales and in
+// pixels (X11) when the service has none.
+json AtScaleOne(bool scales) {
+  json desk = Desk();
+  for (json& device : desk["devices"]) {
+    json& current = device["current"];
+    if (!current.is_object()) continue;
+    for (const char* key : {"scale_milli", "logical_width", "logical_height", "logical_units"}) current.erase(key);
+    if (scales) {
+      current["scale_milli"] = 1000;
+      current["logical_units"] = true;
+    }
+  }
+  desk["devices"][1]["current"]["x"] = 1920;
+  return desk;
+}
+
+// A profile in pixels loaded on a desk of logical units: without scales each monitor goes to
+// scale 1, at the same places; with scales every place is mapped so that the desk stays
+// joined, and the desk read back in its own units is the profile's.
+TEST(ProfileLoad, PixelsBecomeTheDesksLogicalUnits) {
+  const struct {
+    const char* What;
+    json Profile;
+    json After;
+    std::int64_t SecondX;
+    std::int64_t ScaleOne;
+    std::int64_t ScaleTwo;
+  } loads[] = {
+      {"no scales: X11", PixelsProfile(nullptr, nullptr), AtScaleOne(true), 1920, 1000, 1000},
+      {"scales: GNOME in its physical layout mode", PixelsProfile(1.25, 1.5), Desk(), 1536, 1250, 1500},
+  };
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.What);
+    TempFolder folder;
+    const std::string path = folder.File("pixels.json");
+    WriteFile(path, load.Profile.dump());
+    json machine = Desk();
+    machine["after_change"] = load.After;
+    const SimRun run = RunSim(machine, {"/L" + path});
+    EXPECT_EQ(run.Run.ExitCode, 0) << run.Run.Out << run.Run.Err;
+    const std::vector<json> sent = SentCalls(run);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0]["x"], 0);
+    EXPECT_EQ(sent[0]["scale_milli"], load.ScaleOne);
+    EXPECT_EQ(sent[1]["x"], load.SecondX);
+    EXPECT_EQ(sent[1]["scale_milli"], load.ScaleTwo);
+  }
+}
+
+// What the desk reads back after a load, compared in the desk's units: no scale is scale 1; a
+// scale within a 256th of the one asked is that scale, and one past it is not; a place that
+// differs in one coordinate differs.
+TEST(ProfileLoad, ReadBackComparesScalesAndPlaces) {
+  const std::string program = SimProgramName();
+  const struct {
+    const char* What;
+    json Profile;  // null: the desk as saved
+    json Machine;
+    std::function<void(json&)> AfterChange;
+    int ExitCode;
+    std::string Err;
+  } cases[] = {
+      {"scale 1 on a desk without scales", PixelsProfile(1, 1), AtScaleOne(false), [](json&) {}, 0, ""},
+      {"a scale three thousandths off", nullptr, Desk(),
+       [](json& after) { after["devices"][0]["current"]["scale_milli"] = 1253; }, 0, ""},
+      {"a scale four thousandths off, past a 256th", nullptr, Desk(),
+       [](json& after) { after["devices"][0]["current"]["scale_milli"] = 1254; }, 1,
+       program + ": DP-1 does not show what PATH holds: its scale is 1254/1000, not 1250/1000"},
+      {"one coordinate off", nullptr, Desk(), [](json& after) { after["devices"][1]["current"]["y"] = 1; }, 1,
+       program + ": DP-2 does not show what PATH holds: it is at 1536,1, not 1536,0"},
+  };
+  for (const auto& check : cases) {
+    SCOPED_TRACE(check.What);
+    TempFolder folder;
+    const std::string path = check.Profile.is_null() ? SaveDesk(folder) : folder.File("desk.json");
+    if (!check.Profile.is_null()) WriteFile(path, check.Profile.dump());
+    json machine = check.Machine;
+    machine["after_change"] = check.Machine;
+    check.AfterChange(machine["after_change"]);
+    const SimRun run = RunSim(machine, {"/L" + path});
+    EXPECT_EQ(run.Run.ExitCode, check.ExitCode) << run.Run.Out << run.Run.Err;
+    std::string err = check.Err;
+    if (const std::size_t at = err.find("PATH"); at != std::string::npos) err.replace(at, 4, path);
+    EXPECT_EQ(run.Run.Err, err.empty() ? "" : Lines({err}));
+  }
+}
+
+// A monitor's name and serial with bytes that are no UTF-8 (an EDID's code page) are saved
+// byte for byte, and the profile pairs with that very monitor by its serial.
+TEST(ProfileSave, MonitorTextsAreKeptByteForByte) {
+  json machine = Desk();
+  // The fixture's characters U+0080 to U+00FF are the service's bytes: C9 and B0 alone, no UTF-8.
+  json& monitor = machine["devices"][0]["monitor"];
+  monitor["model"] = "\u00c9cran \u00b0";
+  monitor["serial"] = "7MT\u00ff\u0080";
+  TempFolder folder;
+  const std::string path = folder.File("desk.json");
+  const SimRun save = RunSim(machine, {"/S" + path});
+  ASSERT_EQ(save.Run.ExitCode, 0) << save.Run.Out;
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(ProfileDocumentProblem(text), "");
+  EXPECT_NE(text.find(R"("model": "\udcc9cran \udcb0")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("serial": "7MT\udcff\udc80")"), std::string::npos) << text;
+  machine["after_change"] = machine;
+  const SimRun load = RunSim(machine, {"/L" + path});
+  EXPECT_EQ(load.Run.ExitCode, 0) << load.Run.Out << load.Run.Err;
+  EXPECT_NE(load.Run.Out.find("  Device 0 DP-1 is DP-1, paired by serial"), std::string::npos) << load.Run.Out;
+}
+
 struct Refusal {
   std::vector<std::string> Arguments;
   std::string Line;

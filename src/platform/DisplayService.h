@@ -175,6 +175,9 @@ constexpr DWORD MODE_DETAIL_CURRENT = 0x1;     // a listed mode: the device's cu
 constexpr DWORD MODE_DETAIL_PREFERRED = 0x2;   // a listed mode: the one the monitor prefers
 constexpr DWORD MODE_DETAIL_EXACT_RATE = 0x4;  // a change: match RefreshMilliHz to 0.01 Hz
 constexpr DWORD MODE_DETAIL_SCALE = 0x8;       // a change: set the scale to ScaleMilli
+// The current mode: dmPosition, and every place on this desktop, count the compositor's
+// logical units (a monitor's pixels divided by its scale); without it they count pixels.
+constexpr DWORD MODE_DETAIL_LOGICAL_UNITS = 0x10;
 
 // A mode record with the room for its details behind it.
 struct DetailedDevMode {

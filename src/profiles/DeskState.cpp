@@ -26,6 +26,7 @@ void ReadCurrentMode(DeskPlace& place) {
   place.Y = CurrentMode.dmPosition.y;
   place.Rotation = static_cast<std::int32_t>(orientation) * 90;
   place.ScaleMilli = details != nullptr ? details->ScaleMilli : 0;
+  place.LogicalUnits = details != nullptr && (details->Flags & MODE_DETAIL_LOGICAL_UNITS) != 0;
 }
 
 // Whether two places show one part of the desktop: the same corner and the same size there.
@@ -35,6 +36,17 @@ bool SameArea(const DeskPlace& a, const DeskPlace& b) {
     return std::pair(sideways ? place.Height : place.Width, sideways ? place.Width : place.Height);
   };
   return a.X == b.X && a.Y == b.Y && shownSize(a) == shownSize(b) && a.ScaleMilli == b.ScaleMilli;
+}
+
+// A scale in 1/1000; a desktop without scales (0) shows every monitor at 1.
+std::int64_t ScaleOrOne(std::uint32_t scaleMilli) { return scaleMilli != 0 ? scaleMilli : 1000; }
+
+// Whether two scales in 1/1000 are one within the finest step a compositor keeps: wlroots and
+// KWin send a scale in 256ths, so a scale asked comes back up to half a 256th off, and its
+// thousandths rounded once more.
+bool SameScale(std::uint32_t askedMilli, std::uint32_t shownMilli) {
+  const std::int64_t difference = ScaleOrOne(askedMilli) - ScaleOrOne(shownMilli);
+  return std::abs(difference) * 256 <= 1000;
 }
 
 std::string Joined(std::initializer_list<std::string_view> pieces) {
@@ -99,8 +111,9 @@ bool SamePlace(const DeskPlace& asked, const DeskPlace& shown, std::string& why)
                   ",", std::to_string(asked.Y)});
   } else if (asked.Rotation != shown.Rotation) {
     why = Joined({"it is turned by ", std::to_string(shown.Rotation), " degrees, not ", std::to_string(asked.Rotation)});
-  } else if (asked.ScaleMilli != 0 && std::abs(std::int64_t(asked.ScaleMilli) - std::int64_t(shown.ScaleMilli)) > 4) {
-    why = Joined({"its scale is ", std::to_string(shown.ScaleMilli), "/1000, not ", std::to_string(asked.ScaleMilli), "/1000"});
+  } else if (!SameScale(asked.ScaleMilli, shown.ScaleMilli)) {
+    why = Joined({"its scale is ", std::to_string(ScaleOrOne(shown.ScaleMilli)), "/1000, not ",
+                  std::to_string(ScaleOrOne(asked.ScaleMilli)), "/1000"});
   } else if (asked.Primary && !shown.Primary) {
     why = "it is not the primary display";
   } else {

@@ -13,5 +13,5 @@ std::vector<DeskPlace> ReadDesk(std::vector<std::int32_t>& unreadable);
 
 // Whether two places show the same: on or off, and for one on its mode (size, interlace, rate
 // to 0.01 Hz), position, rotation, scale (to within one 1/256 step, the finest any compositor
-// keeps) and primary. The words for the first difference go to why.
+// keeps; no scale is scale 1) and primary. The words for the first difference go to why.
 bool SamePlace(const DeskPlace& asked, const DeskPlace& shown, std::string& why);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ProfileJson.h"
 #include "Vendors.h"
 #include "platform/Files.h"
 
@@ -267,7 +268,7 @@ std::string ProfileText(const Profile& profile) {
   const json document = {
       {"profile", {{"format", ProfileFormat}, {"service", profile.Service}, {"units", profile.Units}}},
       {"devices", devices}};
-  return LineEndsCrLf(document.dump(2, ' ', true, json::error_handler_t::replace) + "\n");
+  return LineEndsCrLf(ProfileJsonText(document));
 }
 
 std::string WriteFileWhole(const std::string& path, const std::string& text) {
@@ -284,7 +285,7 @@ std::string WriteFileWhole(const std::string& path, const std::string& text) {
 
 bool ProfileFromText(std::string_view text, Profile& profile, std::string& why) {
   try {
-    profile = ProfileOf(json::parse(text));
+    profile = ProfileOf(ParseProfileJson(std::string(text)));
   } catch (const json::parse_error& error) {
     why = "it is not JSON (" + PlaceInText(text, error.byte) + ")";
     return false;

@@ -25,6 +25,7 @@ struct DeskPlace {
   std::int32_t Y = 0;
   std::int32_t Rotation = 0;   // degrees clockwise
   std::uint32_t ScaleMilli = 0;  // 0: the service has no scale
+  bool LogicalUnits = false;  // read from a desk, not saved: X and Y count logical units
 };
 
 struct Profile {
@@ -33,7 +34,8 @@ struct Profile {
   std::vector<DeskPlace> Devices;
 };
 
-// The document of a profile, as /S writes it: CR LF line ends, ASCII.
+// The document of a profile, as /S writes it: CR LF line ends, ASCII, every text the service
+// gave kept byte for byte (ProfileJson.h).
 std::string ProfileText(const Profile& profile);
 
 // Puts the text at path whole (PutFileInPlace): a failed save leaves no half file, and what is

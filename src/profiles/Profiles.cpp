@@ -10,6 +10,7 @@
 
 #include "DeskRequests.h"
 #include "DeskState.h"
+#include "DeskUnits.h"
 #include "Pairing.h"
 #include "ProfileFile.h"
 #include "ProfileReport.h"
@@ -67,9 +68,7 @@ void SaveProfile(const std::string& path) {
     Refuse({"Cannot save ", ShownText(path), " - no monitor is on, and a desk with none cannot be loaded."});
   }
   profile.Service = ReadServiceName();
-  const bool scaled = std::any_of(profile.Devices.begin(), profile.Devices.end(),
-                                  [](const DeskPlace& place) { return place.Enabled && place.ScaleMilli != 0; });
-  profile.Units = scaled ? "logical" : "pixels";
+  profile.Units = UnitsOf(profile.Devices);
   std::vector<std::string> made;
   std::string why;
   if (MakeProfileFolder(path, made, why)) why = WriteFileWhole(path, ProfileText(profile));
@@ -186,7 +185,9 @@ void LoadCandidates(const std::vector<Candidate>& candidates, const std::vector<
                     const std::string& action) {
   std::vector<RefusedProfile> refused;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const Candidate& candidate = candidates[i];
+    // The profile as this desk is to show it, in its units: what is staged and read back.
+    Candidate candidate = candidates[i];
+    candidate.Saved = InDeskUnits(candidates[i].Saved, desk);
     std::vector<std::string> others;
     for (std::size_t j = 0; j < candidates.size(); ++j) {
       if (j != i) others.push_back(candidates[j].File);

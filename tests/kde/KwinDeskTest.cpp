@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -31,36 +30,6 @@ std::unique_ptr<KwinSession> KwinDesk::Session;
 // kscreen-doctor -j shows for the same picture (KScreen's: 1 none, 2 left, 4 inverted, 8
 // right). docs/kde.md has this table.
 const std::map<int, int> KscreenRotationOf = {{0, 1}, {90, 8}, {180, 4}, {270, 2}};
-
-std::string ScaleText(double scale) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%.2f", scale);
-  return text;
-}
-
-std::string Place(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) {
-  return "+" + std::to_string(x) + "+" + std::to_string(y) + " " + std::to_string(width) + "x" + std::to_string(height);
-}
-
-// Each output as kscreen-doctor -j shows it: "Virtual-1 on +1024+0 768x1024 rotation 8 scale
-// 1.00" (the position in KWin's logical units, the mode's size as the desktop shows it) and
-// " priority 2" when withPriority; "Virtual-1 off" for one that is off. KWin's logical size
-// shows in where it places the neighbours: kscreen-doctor -o works its own out (Plasma 6's
-// rounds up, KWin itself to the nearest unit, as its xdg_output says).
-std::vector<std::string> KwinShows(const KwinSession& session, bool withPriority = true) {
-  std::vector<std::string> shown;
-  const json document = json::parse(session.KscreenDoctorJson());
-  for (const json& output : document["outputs"]) {
-    std::string text = output["name"].get<std::string>() + (output["enabled"].get<bool>() ? " on " : " off");
-    if (output["enabled"].get<bool>()) {
-      text += Place(output["pos"]["x"], output["pos"]["y"], output["size"]["width"], output["size"]["height"]) +
-              " rotation " + output["rotation"].dump() + " scale " + ScaleText(output["scale"].get<double>());
-    }
-    if (withPriority) text += " priority " + output["priority"].dump();
-    shown.push_back(text);
-  }
-  return shown;
-}
 
 // The same from tavelon's JSON listing, its rotation written as kscreen-doctor writes it.
 std::vector<std::string> TavelonShows(const KwinSession& session) {
@@ -187,6 +156,32 @@ TEST_F(KwinDesk, MiddleOutputTurnsOffAndOn) {
                 {Primary, "Virtual-1 on +1024+0 1024x768 rotation 1 scale 1.00 priority 2",
                  "Virtual-2 on +2048+0 768x1024 rotation 8 scale 1.25 priority 3"}},
            });
+}
+
+
+// Turned and then turned off, an output shows no rotation, as on every desktop: it lists its
+// mode upright, and comes on again upright unless a rotation is asked.
+TEST_F(KwinDesk, OutputTurnedThenOffComesOnUpright) {
+  ASSERT_EQ(KwinShows(*Session), Row);
+  const std::string done = "Successful Change: Virtual-1 KWin";
+  RunSteps(*Session,
+           {
+               {{"/D1", "/R90"},
+                done,
+                {Primary, "Virtual-1 on +1024+0 768x1024 rotation 8 scale 1.00 priority 2",
+                 "Virtual-2 on +1792+0 1024x768 rotation 1 scale 1.00 priority 3"}},
+               {{"/D1", "/E0"},
+                done,
+                {Primary, "Virtual-1 off priority 0", "Virtual-2 on +1024+0 1024x768 rotation 1 scale 1.00 priority 2"}},
+           });
+  const json modes = json::parse(RunTavelon(*Session, {"/J"}).Out)["devices"][1]["modes"];
+  ASSERT_EQ(modes.size(), 1u);
+  EXPECT_EQ(modes[0]["width"], 1024);
+  EXPECT_EQ(modes[0]["height"], 768);
+  RunSteps(*Session, {{{"/D1", "/E1"},
+                       done,
+                       {Primary, "Virtual-1 on +2048+0 1024x768 rotation 1 scale 1.00 priority 3",
+                        "Virtual-2 on +1024+0 1024x768 rotation 1 scale 1.00 priority 2"}}});
 }
 
 }  // namespace

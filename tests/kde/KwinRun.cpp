@@ -1,5 +1,7 @@
 #include "KwinRun.h"
 
+#include <cstdio>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
@@ -64,4 +66,30 @@ std::vector<std::string> Summaries(const std::vector<KscreenOutput>& outputs) {
 
 std::vector<std::string> QueryOutputs(const KwinSession& session) {
   return Summaries(ParseKscreenDoctor(session.KscreenDoctorOutputs()));
+}
+
+std::string Place(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) {
+  return "+" + std::to_string(x) + "+" + std::to_string(y) + " " + std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string ScaleText(double scale) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", scale);
+  return text;
+}
+
+std::vector<std::string> KwinShows(const KwinSession& session, bool withPriority) {
+  using nlohmann::json;
+  std::vector<std::string> shown;
+  const json document = json::parse(session.KscreenDoctorJson());
+  for (const json& output : document["outputs"]) {
+    std::string text = output["name"].get<std::string>() + (output["enabled"].get<bool>() ? " on " : " off");
+    if (output["enabled"].get<bool>()) {
+      text += Place(output["pos"]["x"], output["pos"]["y"], output["size"]["width"], output["size"]["height"]) +
+              " rotation " + output["rotation"].dump() + " scale " + ScaleText(output["scale"].get<double>());
+    }
+    if (withPriority) text += " priority " + output["priority"].dump();
+    shown.push_back(text);
+  }
+  return shown;
 }

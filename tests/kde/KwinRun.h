@@ -30,3 +30,15 @@ struct KscreenOutput {
 std::vector<KscreenOutput> ParseKscreenDoctor(const std::string& text);
 std::vector<std::string> Summaries(const std::vector<KscreenOutput>& outputs);
 std::vector<std::string> QueryOutputs(const KwinSession& session);
+
+// "+1024+0 768x1024": a place and a size.
+std::string Place(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height);
+// A scale with two decimals: "1.25".
+std::string ScaleText(double scale);
+
+// Each output as kscreen-doctor -j shows it: "Virtual-1 on +1024+0 768x1024 rotation 8 scale
+// 1.00" (the position in KWin's logical units, the mode's size as the desktop shows it) and
+// " priority 2" when withPriority; "Virtual-1 off" for one that is off. KWin's logical size
+// shows in where it places the neighbours: kscreen-doctor -o works its own out (Plasma 6's
+// rounds up, KWin itself to the nearest unit, as its xdg_output says).
+std::vector<std::string> KwinShows(const KwinSession& session, bool withPriority = true);

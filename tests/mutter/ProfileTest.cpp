@@ -2,7 +2,8 @@
 // GetCurrentState through gdbus, which must then print what it printed at save time; a test
 // (/T /L) and refused profiles leave its output byte for byte as it was. Headless Mutter in
 // its logical layout mode carries the scales and rotations (its virtual monitors have one
-// mode each); Mutter on the Xorg dummy carries sizes and rates, with xrandr beside it.
+// mode each); Mutter on the Xorg dummy carries sizes and rates, with xrandr beside it. Profiles
+// of other desktops (X11's pixels, KWin's logical units) load joined in either layout mode.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -96,6 +97,30 @@ const char* const PlainRow =
     "(1920, 0, 1.0, 0, false, [('Meta-1', '1920x1080@60.000', {})]), "
     "(3840, 0, 1.0, 0, false, [('Meta-2', '1920x1080@60.000', {})])]";
 
+// A profile written as another desktop saves Mutter's 1920x1080 virtual monitors, by their
+// connectors alone (headless desktops name no monitor): Meta-0 primary at the origin, Meta-1
+// at x (each with its scale, null for none), and a third monitor where given.
+struct Placed {
+  int X;
+  json Scale;
+};
+json ProfileOfTwo(const std::string& service, const std::string& units, const Placed& first, const Placed& second,
+                  const json& third = nullptr) {
+  const auto device = [](const std::string& name, bool primary, int x, const json& scale) {
+    return json{{"name", name},
+                {"monitor", {{"connector", name}}},
+                {"enabled", true},
+                {"primary", primary},
+                {"mode", {{"width", 1920}, {"height", 1080}, {"refresh_mhz", 60000}, {"interlaced", false}}},
+                {"position", {{"x", x}, {"y", 0}}},
+                {"rotation", 0},
+                {"scale", scale}};
+  };
+  json devices = {device("Meta-0", true, first.X, first.Scale), device("Meta-1", false, second.X, second.Scale)};
+  if (!third.is_null()) devices.push_back(device("Meta-2", false, third["x"], nullptr));
+  return {{"profile", {{"format", 1}, {"service", service}, {"units", units}}}, {"devices", devices}};
+}
+
 TEST(MutterProfiles, ScalesRotationAndPrimaryComeBackOnHeadlessMutter) {
   const MutterSession session(MutterSession::Kind::HeadlessLogicalRow);
   const Readers readers{session};
@@ -183,6 +208,58 @@ TEST(MutterProfiles, SizesRatesAndPrimaryComeBackOnMutterOnX11) {
                                                   {"interlaced", false}}; },
         "Error DISP_CHANGE_BADMODE", "lists no mode 1234x720"}},
       folder);
+}
+
+
+// A profile of X11's pixels without scales (written as X11 saves the same three monitors) on
+// Mutter in its logical layout mode with scales 1.25 and 1.5: every monitor at scale 1, the
+// row joined as saved.
+TEST(MutterProfiles, AnX11ProfileLoadsAtScaleOne) {
+  const MutterSession session(MutterSession::Kind::HeadlessLogicalRow);
+  const Readers readers{session};
+  const TempFolder folder;
+  const std::string path = folder.File("x11.json");
+  WriteFile(path, ProfileOfTwo("x11", "pixels", {0, nullptr}, {1920, nullptr}, json({{"x", 3840}, {"y", 0}})).dump(2));
+  ApplyLayout(session, SavedRow);
+  const RunResult load = RunOn(readers, {"/L" + path});
+  EXPECT_NE(load.Out.find("Successful Load: "), std::string::npos) << load.Out << load.Err;
+  EXPECT_EQ(load.ExitCode, 0) << load.Err;
+  EXPECT_EQ(QueryState(session).Monitors,
+            (std::vector<std::string>{"Meta-0 1920x1080@60.000 +0+0 primary", "Meta-1 1920x1080@60.000 +1920+0",
+                                      "Meta-2 1920x1080@60.000 +3840+0"}));
+}
+
+// Mutter in its default physical layout mode places monitors in pixels, whatever their
+// scales: a desk saved there says so, and a profile of a compositor's logical units (as KWin
+// saves Meta-0 at scale 2, 960 units wide, and Meta-1 beside it) loads joined, Meta-1 where
+// Meta-0's 1920 pixels end.
+TEST(MutterProfiles, LogicalUnitsLoadJoinedInThePhysicalLayoutMode) {
+  const MutterSession session(MutterSession::Kind::HeadlessPhysicalRow);
+  const Readers readers{session};
+  const TempFolder folder;
+  const char* const scaledRow =
+      "[(0, 0, 2.0, uint32 0, true, [('Meta-0', '1920x1080@60.000', @a{sv} {})]), "
+      "(1920, 0, 1.0, 0, false, [('Meta-1', '1920x1080@60.000', {})])]";
+  const char* const plainRow =
+      "[(0, 0, 1.0, uint32 0, true, [('Meta-0', '1920x1080@60.000', @a{sv} {})]), "
+      "(1920, 0, 1.0, 0, false, [('Meta-1', '1920x1080@60.000', {})])]";
+  ApplyLayout(session, scaledRow);
+  const std::vector<std::string> scaled = QueryState(session).Monitors;
+  ASSERT_EQ(scaled, (std::vector<std::string>{"Meta-0 1920x1080@60.000 +0+0 scale 2.0 primary",
+                                              "Meta-1 1920x1080@60.000 +1920+0"}));
+  const std::string saved = folder.File("gnome.json");
+  ASSERT_EQ(RunOn(readers, {"/S" + saved}).ExitCode, 0);
+  const json profile = json::parse(ReadFile(saved));
+  EXPECT_EQ(profile["profile"]["units"], "pixels");
+  EXPECT_EQ(profile["devices"][1]["position"], json({{"x", 1920}, {"y", 0}}));
+
+  const std::string kde = folder.File("kde.json");
+  WriteFile(kde, ProfileOfTwo("kde", "logical", {0, 2}, {960, 1}).dump(2));
+  ApplyLayout(session, plainRow);
+  const RunResult load = RunOn(readers, {"/L" + kde});
+  EXPECT_NE(load.Out.find("Successful Load: "), std::string::npos) << load.Out << load.Err;
+  EXPECT_EQ(load.ExitCode, 0) << load.Err;
+  EXPECT_EQ(QueryState(session).Monitors, scaled);
 }
 
 }  // namespace

@@ -102,6 +102,12 @@ MutterSession::MutterSession(Kind kind, const std::string& x11Display) : Folder(
     StartCompositor(arguments, {{"DISPLAY", ""}, {"GSETTINGS_BACKEND", "keyfile"}, {"XDG_CONFIG_HOME", config}});
     return;
   }
+  if (kind == Kind::HeadlessPhysicalRow) {
+    arguments.insert(arguments.end(), {"--headless", "--wayland", "--no-x11", "--virtual-monitor", "1920x1080",
+                                       "--virtual-monitor", "1920x1080"});
+    StartCompositor(arguments, {{"DISPLAY", ""}});
+    return;
+  }
   arguments.insert(arguments.end(), {"--headless", "--wayland", "--virtual-monitor", "1280x720",
                                      "--virtual-monitor", "1024x768@75"});
   if (kind == Kind::Headless) {

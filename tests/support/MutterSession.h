@@ -19,6 +19,9 @@ struct MutterSession {
     // layout mode (its scale-monitor-framebuffer feature, set in a private settings keyfile),
     // where Mutter lists fractional scales
     HeadlessLogicalRow,
+    // --headless --wayland --no-x11, two virtual monitors 1920x1080, in Mutter's default
+    // physical layout mode (places in pixels), where Mutter lists the scales 1 and 2
+    HeadlessPhysicalRow,
   };
   // Throws std::runtime_error when the bus or Mutter cannot be started.
   explicit MutterSession(Kind kind, const std::string& x11Display = "");

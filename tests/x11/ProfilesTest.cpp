@@ -1,7 +1,8 @@
 // Profiles on plain X11: tavelon /S and /L against a private dummy X server whose outputs the
 // test gave EDIDs (FakeEdid.h), read back with xrandr --verbose. A round trip comes back as it
 // was saved; a refused profile, and /T /L, leave xrandr --verbose as it was, byte for byte; a
-// monitor moved to another connector takes its own place by its EDID.
+// monitor moved to another connector takes its own place by its EDID, and one whose EDID texts
+// are no UTF-8 pairs with itself; a compositor's profile at scale 1 loads.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -197,6 +198,48 @@ TEST_F(X11Profiles, MonitorsMovedToOtherConnectorsPairByEdid) {
   EXPECT_EQ(Shown(*Server), (std::vector<std::string>{"DUMMY0 primary 1920x1080+1280+0 1920x1080 59.94",
                                                       "DUMMY1 1280x720+0+0 1280x720 59.94",
                                                       "DUMMY2 1024x768+3200+0 1024x768 60.00"}));
+}
+
+
+// A monitor whose EDID names it in bytes that are no UTF-8 (an EDID's code page): the profile
+// keeps them byte for byte, and the monitor pairs by its serial with itself.
+TEST_F(X11Profiles, EdidTextsBeyondAsciiPairBySerial) {
+  const EdidIdentity accented = {"DEL", 41191, 0x30423137, "\xC9" "CRAN \xB0", "7MT\xFF\x80" "0167"};
+  SetEdid(*Server, "DUMMY0", EdidBlock(accented));
+  Server->Xrandr(Saved);
+  const std::string atSave = Untimed(Server->Xrandr({"--verbose"}));
+  const std::string path = Folder.File("desk.json");
+  // Saved, and not read back here: this JSON library reads no lone surrogate.
+  const RunResult save = RunTavelon(*Server, {"/S" + path});
+  ASSERT_EQ(save.ExitCode, 0) << save.Out << save.Err;
+  const std::string text = ReadFile(path);
+  EXPECT_NE(text.find(R"("model": "\udcc9CRAN \udcb0")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("serial": "7MT\udcff\udc800167")"), std::string::npos) << text;
+  Server->Xrandr(Changed);
+  const RunResult run = RunTavelon(*Server, {"/L" + path});
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("Device 0 DUMMY0 is DUMMY0, paired by serial"), std::string::npos) << run.Out;
+  EXPECT_EQ(Untimed(Server->Xrandr({"--verbose"})), atSave);
+}
+
+// A profile a compositor saved at scale 1 (its logical units are then pixels): X11 has no
+// scale, which is scale 1, so it loads, and reads back as loaded.
+TEST_F(X11Profiles, ScaleOneLoads) {
+  Server->Xrandr(Saved);
+  const std::string atSave = Untimed(Server->Xrandr({"--verbose"}));
+  const std::string path = Folder.File("desk.json");
+  nlohmann::json profile = Save(*Server, path);
+  profile["profile"]["service"] = "kde";
+  profile["profile"]["units"] = "logical";
+  for (nlohmann::json& device : profile["devices"]) {
+    if (device["enabled"]) device["scale"] = 1;
+  }
+  WriteFile(path, profile.dump(2));
+  Server->Xrandr(Changed);
+  const RunResult run = RunTavelon(*Server, {"/L" + path});
+  EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(Untimed(Server->Xrandr({"--verbose"})), atSave);
 }
 
 }  // namespace

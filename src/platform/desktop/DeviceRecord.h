@@ -42,12 +42,14 @@ inline void MakeCurrentModeRecord(DEVMODEA& record, LONG x, LONG y) {
 }
 
 // What a current mode shows beyond its record: the rotation, and where the compositor divides
-// the desktop by a scale, the scale (1/1000) and the logical size the monitor takes there.
+// the desktop by a scale, the scale (1/1000) and the logical size the monitor takes there, and
+// whether the desktop's places count logical units (MODE_DETAIL_LOGICAL_UNITS) or pixels.
 struct CurrentPlacement {
   DWORD Orientation = DMDO_DEFAULT;  // DMDO_*
   DWORD ScaleMilli = 0;              // 0: the service has no scale
   DWORD LogicalWidth = 0;            // 0: the record's size
   DWORD LogicalHeight = 0;
+  bool LogicalUnits = false;         // the position and the layout count logical units
 };
 
 // Writes a mode's details behind its record when the caller offered room for them
@@ -60,8 +62,8 @@ inline void FillModeDetails(DEVMODEA& record, DWORD refreshMilliHz, DWORD detail
   record.dmDriverExtra = sizeof details;
 }
 
-// Makes a filled current-mode record (MakeCurrentModeRecord) show its rotation, and its scale
-// and logical size in the details: dmPelsWidth and dmPelsHeight become the size the monitor
+// Makes a filled current-mode record (MakeCurrentModeRecord) show its rotation, and its scale,
+// logical size and units in the details: dmPelsWidth and dmPelsHeight become the size the monitor
 // shows on the desktop, a mode turned by 90 or 270 degrees swapped, as user32 reports them.
 inline void ShowPlacement(DEVMODEA& record, const CurrentPlacement& placement) {
   record.dmFields |= DM_DISPLAYORIENTATION;
@@ -75,6 +77,7 @@ inline void ShowPlacement(DEVMODEA& record, const CurrentPlacement& placement) {
   details.ScaleMilli = placement.ScaleMilli;
   details.LogicalWidth = placement.LogicalWidth;
   details.LogicalHeight = placement.LogicalHeight;
+  if (placement.LogicalUnits) details.Flags |= MODE_DETAIL_LOGICAL_UNITS;
   std::memcpy(reinterpret_cast<BYTE*>(&record) + record.dmSize, &details, sizeof details);
 }
 

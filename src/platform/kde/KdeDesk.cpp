@@ -148,12 +148,12 @@ void AddMoves(const Desk& desk, const std::vector<LayoutRect>& layout, std::vect
   }
 }
 
-// What a change asks beside the size, as the device will show it: the rotation (DMDO_*, kept
-// when none is asked) and the scale in 120ths (0: kept). BADMODE for a rotation or scale KWin
-// cannot show, and bits other than 32.
+// What a change asks beside the size, as the device will show it: the rotation (DMDO_*, the
+// one it shows when none is asked: none when it is off) and the scale in 120ths (0: kept).
+// BADMODE for a rotation or scale KWin cannot show, and bits other than 32.
 LONG ReadRequest(const OutputDevice& device, const DEVMODEA& request, DWORD& orientation, std::int32_t& scaleSteps) {
   if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
-  orientation = OrientationAsked(request, OrientationOf(device.Transform));
+  orientation = OrientationAsked(request, OrientationOf(ShownTransform(device)));
   if (orientation > DMDO_270) return DISP_CHANGE_BADMODE;
   if (!ScaleStepsAsked(request, scaleSteps)) return DISP_CHANGE_BADMODE;
   return DISP_CHANGE_SUCCESSFUL;

@@ -100,13 +100,14 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
     const std::optional<LayoutRect> logical = LogicalRect(device, *current);
     // A wl_fixed scale reaches 2^23: in 1/1000 that is past a DWORD, so it is held at the top.
     const double scaleMilli = std::min(KwinScale(device.Scale) * 1000 + 0.5, 4294967295.0);
+    // KWin places every output in its logical space.
     ShowPlacement(*mode, {OrientationOf(device.Transform), DWORD(scaleMilli),
-                          logical ? DWORD(logical->Width) : 0, logical ? DWORD(logical->Height) : 0});
+                          logical ? DWORD(logical->Width) : 0, logical ? DWORD(logical->Height) : 0, true});
     return 1;
   }
   const int listed = ModeIndex(device, modeNumber);
   if (listed < 0) return 0;
-  FillMode(*mode, device.Modes[std::size_t(listed)], device.Transform, listed == device.CurrentMode);
+  FillMode(*mode, device.Modes[std::size_t(listed)], ShownTransform(device), listed == device.CurrentMode);
   return 1;
 }
 

@@ -68,6 +68,8 @@ double KwinScale(double sent) {
   return hundredTwentieths >= 1 ? double(hundredTwentieths) / 120 : sent;
 }
 
+std::int32_t ShownTransform(const OutputDevice& device) { return device.Enabled ? device.Transform : 0; }
+
 DWORD OrientationOf(std::int32_t transform) {
   if (transform < 0 || transform > 7) return DMDO_DEFAULT;
   return DWORD((4 - transform % 4) % 4);

@@ -47,6 +47,11 @@ struct Size {
 // The mode's size on the desktop: transforms 1, 3, 5 and 7 turn it by 90 or 270 degrees.
 Size OrientedSize(const OutputMode& mode, std::int32_t transform);
 
+// The transform the device shows: its own while it is on. One that is off shows none, as on
+// every desktop: it lists its modes upright and comes on upright unless a rotation is asked,
+// whatever KWin kept from before it went off.
+std::int32_t ShownTransform(const OutputDevice& device);
+
 // KWin keeps every scale a whole number of 120ths (the unit of the fractional scale protocol)
 // and sends it as a wl_fixed, in 256ths: 1.2 arrives as 1.19921875. The nearest 120th is
 // KWin's own scale.

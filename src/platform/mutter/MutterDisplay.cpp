@@ -219,6 +219,7 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
     FillMode(*mode, *monitor, std::size_t(monitor->CurrentMode), 0);
     MakeCurrentModeRecord(*mode, shownIn->X, shownIn->Y);
     CurrentPlacement placement{OrientationOf(transform)};
+    placement.LogicalUnits = state->LayoutMode == LayoutModeLogical;
     LayoutRect size;
     if (shownIn->Scale > 0 && shownIn->Scale < 2147483.0 && LayoutSize(*state, transform, current, shownIn->Scale, size)) {
       placement.ScaleMilli = DWORD(Rounded(shownIn->Scale * 1000));

@@ -27,7 +27,7 @@ struct SimMode {
   DWORD Bits = 0;    // per pixel
   DWORD Frequency = 0;  // Hz
   DWORD RefreshMilliHz = 0;  // the exact rate; the fixture's "refresh_mhz", else Frequency's
-  DWORD DetailFlags = 0;     // MODE_DETAIL_*: "is_current", "preferred"
+  DWORD DetailFlags = 0;     // MODE_DETAIL_*: "is_current", "preferred", "logical_units"
   bool Interlaced = false;
   DWORD Fields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
   LONG X = 0;
@@ -136,6 +136,7 @@ SimMode ModeOf(const json& object) {
                                                             std::uint64_t(mode.Frequency) * 1000, 0xFFFFFFFFu)));
   if (object.value("is_current", false)) mode.DetailFlags |= MODE_DETAIL_CURRENT;
   if (object.value("preferred", false)) mode.DetailFlags |= MODE_DETAIL_PREFERRED;
+  if (object.value("logical_units", false)) mode.DetailFlags |= MODE_DETAIL_LOGICAL_UNITS;
   mode.Interlaced = object.value("interlaced", false);
   mode.Fields = Unsigned(object, "fields", mode.Fields);
   mode.X = Signed(object, "x");

@@ -101,7 +101,7 @@ std::optional<Mode> ModeFor(const Head& head, DWORD width, DWORD height, const D
 LONG TurnAndScaleAsked(const Head& head, const DEVMODEA& request, std::int32_t& transform,
                        std::optional<wl_fixed_t>& scale) {
   if ((request.dmFields & DM_BITSPERPEL) != 0 && request.dmBitsPerPel != BitsPerPixel) return DISP_CHANGE_BADMODE;
-  const DWORD orientation = OrientationAsked(request, OrientationOf(head.Transform));
+  const DWORD orientation = OrientationAsked(request, OrientationOf(ShownTransform(head)));
   if (orientation >= OrientationCount) return DISP_CHANGE_BADPARAM;
   transform = TransformFor(orientation, head.Transform);
   std::int64_t scaleMilli = 0;

@@ -41,8 +41,8 @@ Plan PlanAsItIs();
 std::optional<Mode> ModeFor(const Head& head, DWORD width, DWORD height, const DEVMODEA& request,
                             std::int32_t transform);
 
-// The rotation and scale a change asks of a head: its transform (its own kept when none is
-// asked) and the scale to send (none when none is asked). DISP_CHANGE_SUCCESSFUL, else why not.
+// The rotation and scale a change asks of a head: its transform (the one it shows kept when
+// none is asked: none for a head that is off) and the scale to send (none when none is asked). DISP_CHANGE_SUCCESSFUL, else why not.
 LONG TurnAndScaleAsked(const Head& head, const DEVMODEA& request, std::int32_t& transform,
                        std::optional<wl_fixed_t>& scale);
 

@@ -33,6 +33,8 @@ void FillMode(DEVMODEA& record, const Mode& mode, const Head& head, std::int32_t
 CurrentPlacement PlacementOf(const Head& head) {
   CurrentPlacement placement;
   placement.Orientation = OrientationOf(head.Transform);
+  // wlroots places every head in layout coordinates: its pixels divided by its scale.
+  placement.LogicalUnits = true;
   // A scale of 0 or less, or past what the field holds, as a hostile compositor may send: none shown.
   const double scaleMilli = double(ScaleOf(head)) * 1000 + 0.5;
   placement.ScaleMilli = scaleMilli >= 1 && scaleMilli < 4294967295.0 ? DWORD(scaleMilli) : 0;
@@ -100,10 +102,10 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
     ShowPlacement(*mode, PlacementOf(head));
     return 1;
   }
-  // A head that is off lists its modes still (as it last showed them), to be turned on in one.
+  // A head that is off lists its modes still, upright, to be turned on in one.
   const std::vector<const Mode*> listed = ListedModes(head);
   if (modeNumber >= listed.size()) return 0;
-  FillMode(*mode, *listed[modeNumber], head, head.Transform);
+  FillMode(*mode, *listed[modeNumber], head, ShownTransform(head));
   return 1;
 }
 

@@ -238,6 +238,8 @@ DWORD OrientationOf(std::int32_t transform) {
   return DMDO_DEFAULT;
 }
 
+std::int32_t ShownTransform(const Head& head) { return head.Enabled ? head.Transform : WL_OUTPUT_TRANSFORM_NORMAL; }
+
 std::int32_t TransformFor(DWORD orientation, std::int32_t transform) {
   return (transform & WL_OUTPUT_TRANSFORM_FLIPPED) | TransformOfOrientation[orientation];
 }

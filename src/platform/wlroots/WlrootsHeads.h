@@ -118,6 +118,11 @@ constexpr DWORD OrientationCount = sizeof TransformOfOrientation / sizeof Transf
 // The DMDO_* a transform shows; a flipped one (a mirror image, which DMDO_* cannot say) by its turn.
 DWORD OrientationOf(std::int32_t transform);
 
+// The transform the head shows: its own while it is on. One that is off shows none, as on
+// every desktop: it lists its modes upright and comes on upright unless a rotation is asked,
+// whatever transform the compositor told before it went off.
+std::int32_t ShownTransform(const Head& head);
+
 // The transform that shows the orientation (below OrientationCount) on a head now at
 // transform: its flip kept.
 std::int32_t TransformFor(DWORD orientation, std::int32_t transform);

@@ -32,8 +32,11 @@ DWORD PreferredFlag(const Device& device, xcb_randr_mode_t mode) {
   return 0;
 }
 
+// The rotation the output shows: its CRTC's while it scans out; an output that is off shows
+// none, as on every desktop, whatever a CRTC without a mode still holds.
 std::uint16_t RotationOf(const Device& device) {
-  return device.Crtc != nullptr ? device.Crtc->Rotation : std::uint16_t{XCB_RANDR_ROTATION_ROTATE_0};
+  const bool on = device.Crtc != nullptr && device.Crtc->Mode != XCB_NONE;
+  return on ? device.Crtc->Rotation : std::uint16_t{XCB_RANDR_ROTATION_ROTATE_0};
 }
 
 // A mode's record and its details (detailFlags: current, preferred), its size as a CRTC turned
