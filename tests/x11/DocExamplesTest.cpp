@@ -25,12 +25,13 @@ struct Transcript {
   std::string Page;
   std::string Words;  // after "$ tavelon "
   std::string Shown;  // the lines after it, each ending in "\n"
+  std::string Display;  // DISPLAY=... written before the program, else empty: the test's server
 };
 
 // Every "    $ tavelon <words>" in an indented block of the page, with the indented lines that
 // follow up to the next "$ " line or the first line of text; the empty lines that end it
 // are not part of it.
-std::vector<Transcript> TranscriptsOf(const std::string& page) {
+std::vector<Transcript> TranscriptsOf(const std::string& page, const std::string& program = "tavelon") {
   std::vector<Transcript> found;
   std::istringstream text(ReadFile(std::string(TAVELON_SOURCE_DIR) + "/" + page));
   std::string line;
@@ -38,8 +39,13 @@ std::vector<Transcript> TranscriptsOf(const std::string& page) {
   while (std::getline(text, line)) {
     const bool indented = line.starts_with("    ");
     if (line.starts_with("    $ ")) {
-      inside = line.starts_with("    $ tavelon ");
-      if (inside) found.push_back({page, line.substr(14), ""});
+      std::string command = line.substr(6), display;
+      if (command.starts_with("DISPLAY=") && command.find(' ') != std::string::npos) {
+        display = command.substr(8, command.find(' ') - 8);
+        command.erase(0, command.find(' ') + 1);
+      }
+      inside = command == program || command.starts_with(program + " ");
+      if (inside) found.push_back({page, command.substr(std::min(command.size(), program.size() + 1)), "", display});
     } else if (inside && (line.empty() || indented)) {
       found.back().Shown += (line.empty() ? "" : line.substr(4)) + "\n";
     } else {
@@ -270,7 +276,17 @@ TEST(DocExamples, TranscriptsAreTheDummysOutput) {
     }
     server.Xrandr({"--query"});
     const std::string before = Untimed(server.Xrandr({"--verbose"}));
-    const RunResult result = RunTavelon(server, Split(transcript.Words));
+    RunResult result;
+    if (transcript.Display.empty()) {
+      result = RunTavelon(server, Split(transcript.Words));
+    } else {
+      RunOptions options;
+      options.Arguments = Split(transcript.Words);
+      // A session's runtime folder with no compositor in it, as the page's run had.
+      options.Environment = {{"DISPLAY", transcript.Display}, {"XDG_RUNTIME_DIR", folder.Path}};
+      options.Unset = {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"};
+      result = RunProgram(TAVELON_PATH, options);
+    }
     EXPECT_EQ(ShownBy(result), transcript.Shown)
         << "make the page show what the program prints on the dummy desk of scripts/tavelon, "
            "or give the example its setup in TranscriptSetup with the reason";
@@ -422,4 +438,22 @@ TEST(DocExamples, CommandLinesHaveTheirOutcome) {
   }
 }
 
+// README.md's first run is scripts/tavelon with no desktop: the script's note on standard
+// error (the display number is the free one it finds, :40 on the page), then tavelon's
+// listing on its desk, of which the page shows the first device (the text says device 1
+// follows). The script itself is not run here: it configures build/ for the product alone.
+TEST(DocExamples, ScriptRunBeginsAsTheReadmeShows) {
+  const std::vector<Transcript> runs = TranscriptsOf("README.md", "scripts/tavelon");
+  ASSERT_EQ(runs.size(), 1u) << "README.md shows one run of scripts/tavelon";
+  const std::string script = ReadFile(std::string(TAVELON_SOURCE_DIR) + "/scripts/tavelon");
+  const std::string echo = "echo \"No DISPLAY: ";
+  const std::size_t noteAt = script.find(echo);
+  ASSERT_NE(noteAt, std::string::npos) << "scripts/tavelon no longer says it starts a server";
+  std::string note = script.substr(noteAt + 6, script.find("\" >&2", noteAt) - noteAt - 6);
+  note.replace(note.find("$number"), 7, "40");
+  XServer server(XServerKind::XorgDummy);
+  SetUpScriptDesk(server);
+  std::string shown = note + "\n" + ShownBy(RunTavelon(server, {}));
+  EXPECT_EQ(shown.substr(0, runs[0].Shown.size()), runs[0].Shown);
+}
 }  // namespace
