@@ -160,11 +160,13 @@ TEST_F(KwinDesk, MiddleOutputTurnsOffAndOn) {
 
 
 // Turned and then turned off, an output shows no rotation, as on every desktop: it lists its
-// mode upright, and comes on again upright unless a rotation is asked.
-TEST_F(KwinDesk, OutputTurnedThenOffComesOnUpright) {
-  ASSERT_EQ(KwinShows(*Session), Row);
+// mode upright, and comes on again upright unless a rotation is asked. A session of its own:
+// the tests above share theirs, and leave it changed.
+TEST(KwinOutputOff, TurnedThenOffComesOnUpright) {
+  const KwinSession session(KwinSession::Kind::Virtual, 3);
+  ASSERT_EQ(KwinShows(session), Row);
   const std::string done = "Successful Change: Virtual-1 KWin";
-  RunSteps(*Session,
+  RunSteps(session,
            {
                {{"/D1", "/R90"},
                 done,
@@ -174,11 +176,11 @@ TEST_F(KwinDesk, OutputTurnedThenOffComesOnUpright) {
                 done,
                 {Primary, "Virtual-1 off priority 0", "Virtual-2 on +1024+0 1024x768 rotation 1 scale 1.00 priority 2"}},
            });
-  const json modes = json::parse(RunTavelon(*Session, {"/J"}).Out)["devices"][1]["modes"];
+  const json modes = json::parse(RunTavelon(session, {"/J"}).Out)["devices"][1]["modes"];
   ASSERT_EQ(modes.size(), 1u);
   EXPECT_EQ(modes[0]["width"], 1024);
   EXPECT_EQ(modes[0]["height"], 768);
-  RunSteps(*Session, {{{"/D1", "/E1"},
+  RunSteps(session, {{{"/D1", "/E1"},
                        done,
                        {Primary, "Virtual-1 on +2048+0 1024x768 rotation 1 scale 1.00 priority 3",
                         "Virtual-2 on +1024+0 1024x768 rotation 1 scale 1.00 priority 2"}}});

@@ -94,4 +94,25 @@ TEST_F(WineProfile, SaveReplacesOnlyAFile) {
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/taken"));
 }
 
+// A profile a compositor saved at scale 1 (its logical units are then pixels): Windows' record
+// carries no scale, which is scale 1, so it loads, and reads back as loaded.
+TEST_F(WineProfile, ScaleOneLoads) {
+  const std::string path = Machine->Work.File("scaled.json");
+  ASSERT_EQ(Tavelon({"/S" + WineMachine::WindowsPath(path)}).ExitCode, 0);
+  nlohmann::json profile = nlohmann::json::parse(ReadFile(path));
+  profile["profile"]["service"] = "kde";
+  profile["profile"]["units"] = "logical";
+  for (nlohmann::json& device : profile["devices"]) {
+    if (device["enabled"]) device["scale"] = 1;
+  }
+  WriteFile(path, profile.dump());
+  const std::string atSave = Machine->Server.Xrandr({"--query"});
+  ASSERT_EQ(Tavelon({"/Q", "/D1", "/X800", "/Y600"}).ExitCode, 0);
+  ASSERT_NE(Machine->Server.Xrandr({"--query"}), atSave);
+  const RunResult load = Tavelon({"/L" + WineMachine::WindowsPath(path)});
+  EXPECT_EQ(load.ExitCode, 0) << load.Out << load.Err;
+  EXPECT_NE(load.Out.find("Successful Load: "), std::string::npos) << load.Out;
+  EXPECT_EQ(Machine->Server.Xrandr({"--query"}), atSave);
+}
+
 }  // namespace
