@@ -49,6 +49,7 @@ struct Case {
   std::vector<std::string> Arguments;
   std::vector<std::string> Report;  // the lines after "Device 0 Current resolution: ..."
   XrandrState After;
+  std::string Err = "";  // standard error: why the service refused, where it says
 };
 
 TEST_F(Switches, RateAskedAndDryRun) {
@@ -118,7 +119,8 @@ TEST_F(Switches, RateAskedAndDryRun) {
        {"Testing resolution 1234x720 on device 0", "Error DISP_CHANGE_BADMODE"}, SetUpState},
       {"test of a mode wider than the panning area", {"--output", "DUMMY0", "--panning", "1100x800"},
        {"/T", "/D0", "/X1280", "/Y720"}, {"Testing resolution 1280x720 on device 0", "Error DISP_CHANGE_FAILED"},
-       {"2048x800", {"DUMMY0 primary 1100x800+0+0 1024x768 60.00", Dummy1}}},
+       {"2048x800", {"DUMMY0 primary 1100x800+0+0 1024x768 60.00", Dummy1}},
+       "tavelon: DUMMY0's panning area is smaller than the mode; nothing changed.\r\n"},
       {"test on an output without a CRTC", {"--output", "DUMMY1", "--off"}, {"/T", "/D1", "/X800", "/Y600"},
        {"Testing resolution 800x600 on device 1", "Error DISP_CHANGE_FAILED"},
        {"1024x768", {"DUMMY0 primary 1024x768+0+0 1024x768 60.00", "DUMMY1 off"}}},
@@ -134,7 +136,7 @@ TEST_F(Switches, RateAskedAndDryRun) {
     const RunResult run = RunTavelon(*Server, arguments);
     const std::size_t reportAt = run.Out.find("\r\n") + 2;
     EXPECT_EQ(run.Out.substr(reportAt), Lines({test.Report[0], test.Report[1], ""}));
-    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Err, test.Err);
     EXPECT_EQ(run.ExitCode, 0);
     const XrandrState after = QueryState(*Server);
     EXPECT_EQ(after.Screen, test.After.Screen);
