@@ -20,8 +20,10 @@ std::int64_t Shared(std::int64_t start1, std::int64_t length1, std::int64_t star
   return std::min(start1 + length1, start2 + length2) - std::max(start1, start2);
 }
 
-// value * numerator / denominator to the nearest whole number, halves away from zero.
+// value * numerator / denominator to the nearest whole number, halves away from zero; 0 for a
+// denominator below 1, which no monitor's size is.
 std::int64_t Share(std::int64_t value, std::int64_t numerator, std::int64_t denominator) {
+  if (denominator < 1) return 0;
   const std::int64_t magnitude = ((value < 0 ? -value : value) * numerator + denominator / 2) / denominator;
   return value < 0 ? -magnitude : magnitude;
 }
@@ -84,14 +86,15 @@ bool SamePlaceAndSize(const UnitRect& a, const UnitRect& b) {
 }
 
 // The size a saved monitor takes, turned as saved: its pixels, or its logical units at its
-// scale (as the compositors round them, to the nearest unit).
+// scale (as the compositors round them, to the nearest unit, and at least one).
 UnitRect SizeOf(const DeskPlace& place, bool logical) {
   const bool sideways = place.Rotation % 180 != 0;
   const std::int64_t width = sideways ? place.Height : place.Width;
   const std::int64_t height = sideways ? place.Width : place.Height;
   const std::int64_t scaleMilli = place.ScaleMilli != 0 ? place.ScaleMilli : 1000;
   if (!logical) return {place.X, place.Y, width, height};
-  return {place.X, place.Y, Share(width, 1000, scaleMilli), Share(height, 1000, scaleMilli)};
+  return {place.X, place.Y, std::max<std::int64_t>(1, Share(width, 1000, scaleMilli)),
+          std::max<std::int64_t>(1, Share(height, 1000, scaleMilli))};
 }
 
 }  // namespace
