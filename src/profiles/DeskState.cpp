@@ -41,9 +41,9 @@ bool SameArea(const DeskPlace& a, const DeskPlace& b) {
 // A scale in 1/1000; a desktop without scales (0) shows every monitor at 1.
 std::int64_t ScaleOrOne(std::uint32_t scaleMilli) { return scaleMilli != 0 ? scaleMilli : 1000; }
 
-// Whether two scales in 1/1000 are one within the finest step a compositor keeps: wlroots and
-// KWin send a scale in 256ths, so a scale asked comes back up to half a 256th off, and its
-// thousandths rounded once more.
+// Whether two scales in 1/1000 are one: within one 256th, the finest step a compositor keeps.
+// wlroots and KWin carry a scale in 256ths, so a scale asked comes back up to half a 256th
+// off, and is rounded to thousandths once more on its way.
 bool SameScale(std::uint32_t askedMilli, std::uint32_t shownMilli) {
   const std::int64_t difference = ScaleOrOne(askedMilli) - ScaleOrOne(shownMilli);
   return std::abs(difference) * 256 <= 1000;
