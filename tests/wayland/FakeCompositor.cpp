@@ -51,9 +51,12 @@
 //         "enabled": true, "position": [0, 0], "transform": 0, "scale": 1.0,
 //         "current_mode": 0,               // index into modes; absent or null: none sent
 //         "modes": [ {"width": 1024, "height": 768, "refresh_mhz": 60000, "preferred": true} ],
-//         "virtual_mode": false }          // wlroots: true for an output with no modes of its
+//         "virtual_mode": false,           // wlroots: true for an output with no modes of its
 //                                          // own, whose one mode (current) becomes the custom
 //                                          // mode applied and is sent again
+//         "transform_while_off": false }   // wlroots: true sends the transform of an output
+//                                          // that is off, which the protocol sends only for
+//                                          // one that is on
 //     ]                                    // a mode's width, height or refresh_mhz absent or
 //   }                                      // null: that event is not sent
 //
@@ -178,6 +181,7 @@ void ReadFixture(const std::string& path, bool& wlroots, bool& kde) {
       output.Y = entry["position"][1].get<std::int32_t>();
     }
     output.Transform = entry.value("transform", 0);
+    output.TransformWhileOff = entry.value("transform_while_off", false);
     output.Scale = entry.value("scale", 1.0);
     output.CurrentMode = Optional<int>(entry, "current_mode").value_or(-1);
     for (const auto& mode : entry.value("modes", nlohmann::json::array())) {

@@ -30,6 +30,9 @@ struct FakeOutput {
   std::int32_t X = 0;
   std::int32_t Y = 0;
   std::int32_t Transform = 0;  // wl_output.transform
+  // wlroots: the transform is sent for the output while it is off too, as the protocol says a
+  // compositor should not (and as a client holds it from before the output went off).
+  bool TransformWhileOff = false;
   double Scale = 1.0;
   int CurrentMode = -1;  // index into Modes; -1: no current_mode event
   std::vector<FakeMode> Modes;

@@ -58,6 +58,7 @@ void SendModeState(wl_resource* resource, const FakeMode& mode) {
 
 void SendHeadState(wl_resource* head, const HeadBinding& binding, const FakeOutput& output) {
   zwlr_output_head_v1_send_enabled(head, output.Enabled ? 1 : 0);
+  if (!output.Enabled && output.TransformWhileOff) zwlr_output_head_v1_send_transform(head, output.Transform);
   if (!output.Enabled) return;
   if (output.CurrentMode >= 0) {
     wl_resource* current = binding.Modes[std::size_t(output.CurrentMode)];

@@ -381,6 +381,17 @@ TEST(WlrootsStandIn, WholeDeskInOneConfiguration) {
       {"on", BOff, {"/Q", "/D1", "/E1"}, "Successful Change: B Virtual B", TurnBOn,
        {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +2048+0"}, {"C", "1024x768@60.000 +1024+0"}},
        with("normal 1.000000")},
+      // Turned before it went off (the transform told still), it shows no rotation: its modes
+      // listed upright, on upright.
+      {"on, turned before it went off",
+       [](nlohmann::json& f) {
+         BOff(f);
+         f["outputs"][1]["transform"] = 3;
+         f["outputs"][1]["transform_while_off"] = true;
+       },
+       {"/Q", "/D1", "/E1"}, "Successful Change: B Virtual B", TurnBOn,
+       {{"A", "1024x768@60.000 +0+0"}, {"B", "800x600@60.000 +2048+0"}, {"C", "1024x768@60.000 +1024+0"}},
+       with("normal 1.000000")},
       {"on, tested", BOff, {"/Q", "/T", "/D1", "/E1"}, "Successful Test: B Virtual B",
        Configuration(1, {On("A", "0", 0, 0), On("C", "0", 1024, 0), On("B", "0", 2048, 0)}, "test"), RowWithoutB,
        plain},
