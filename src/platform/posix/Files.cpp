@@ -115,8 +115,9 @@ std::FILE* OpenFileToRead(const std::string& path, PathKind& found, std::string&
     return nullptr;
   }
   struct stat opened {};
-  if (fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    found = fstat(handle, &opened) == 0 ? KindOf(opened.st_mode) : PathKind::Other;
+  const bool known = fstat(handle, &opened) == 0;
+  if (!known || !S_ISREG(opened.st_mode)) {
+    found = known ? KindOf(opened.st_mode) : PathKind::Other;
     close(handle);
     return nullptr;
   }
